@@ -1,0 +1,80 @@
+// The one application state: every value and table of the player, and the platform services it
+// was started with. Tests make as many independent players as they like.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/frame_clock.h"
+#include "app/key_table.h"
+#include "render/screen_text.h"
+#include "scene/camera_light.h"
+
+namespace kq {
+
+class Clock;
+class FileSystem;
+class GraphicsDevice;
+class Shell;
+struct ScriptProgram;
+
+inline constexpr const char* DEFAULT_TITLE = " KQ Player 2005";
+
+// What the player runs, chosen at start-up by the start file found.
+enum RunMode : int32_t { RUN_NOTHING = 0, RUN_PROGRAM = 1, RUN_KQA = 3, RUN_MOVIE = 4 };
+
+struct Platform {
+  Clock* clock = nullptr;
+  Shell* shell = nullptr;
+  FileSystem* files = nullptr;
+  GraphicsDevice* device = nullptr;  // none: the player runs without pictures
+  std::string executablePath;        // names the window title
+};
+
+struct AppState {
+  explicit AppState(const Platform& platform);
+  ~AppState();
+  AppState(const AppState&) = delete;
+  AppState& operator=(const AppState&) = delete;
+
+  // Platform services (not owned).
+  Clock* clock;
+  Shell* shell;
+  FileSystem* files;
+  GraphicsDevice* device;
+  std::string executablePath;
+
+  // Application values.
+  int32_t runMode = RUN_NOTHING;
+  int32_t movieState = 0;  // 0 none, 1 playing, 2 stop requested
+  int32_t displayModeCode = 4;
+  bool movieLoop = false;
+  std::string rootDirectory;
+  std::string dataDirectory;
+  int32_t osVersionClass = 5;
+  int32_t skinningLevel = 0;
+  bool antialiasWish = false;
+  bool antialiasing = false;
+  std::string title = DEFAULT_TITLE;
+  std::string lastDialogDirectory;
+  int backBufferWidth = 640;
+  int backBufferHeight = 480;
+  bool videoPlaying = false;  // a video clip covers the scene and freezes it
+
+  FrameClock frame;
+  KeyTable keys;
+  SceneLighting scene;
+  ScreenTextTable text;
+  std::vector<ScreenTextEntry> lastFrameText;  // what the last frame's text pass drew
+  std::unique_ptr<ScriptProgram> program;
+
+  // Run bookkeeping.
+  uint64_t stepCount = 0;   // steps run since start
+  uint64_t frameCount = 0;  // frames presented since start
+  bool quit = false;
+  int exitCode = 0;
+};
+
+}  // namespace kq

@@ -1,0 +1,17 @@
+// The message box every user-facing error and notice goes through.
+#pragma once
+
+#include <string>
+
+namespace kq {
+
+struct AppState;
+
+// Shows `utf8Text` in a modal OK box captioned " KQ Player 2005", then restarts the frame clock so
+// the time the box stood open makes no catch-up steps.
+void ShowMessage(AppState& app, const std::string& utf8Text);
+
+// printf-style formatting for the player's messages that carry a number or a name.
+std::string FormatMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace kq

@@ -1,0 +1,65 @@
+// The in-memory KQS program: fixed tables of procedures, commands and variables, and the run state
+// the interpreter resumes from.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace kq {
+
+struct AppState;
+
+constexpr int MAX_PROCEDURES = 100;
+constexpr int MAX_COMMANDS = 1000;
+constexpr int MAX_VARIABLES = 100;
+constexpr int MAX_RETURN_DEPTH = 100;
+constexpr int SCRIPT_TEXT_SIZE = 256;
+constexpr int OPERAND_COUNT = 5;
+
+struct ScriptCommand {
+  int32_t opcode = 0;
+  float lit[OPERAND_COUNT] = {};
+  char text[SCRIPT_TEXT_SIZE] = {};
+  int32_t aux[OPERAND_COUNT] = {};
+  int32_t ref[OPERAND_COUNT] = {-1, -1, -1, -1, -1};
+};
+
+struct ScriptProcedure {
+  char name[SCRIPT_TEXT_SIZE] = {};
+  int32_t commandCount = 0;
+  ScriptCommand commands[MAX_COMMANDS];
+};
+
+struct ScriptRunState {
+  int32_t currentProcedure = 0;
+  int32_t commandIndex = 0;
+  int32_t returnDepth = 0;
+  int32_t returnProcedures[MAX_RETURN_DEPTH] = {};
+  int32_t returnCommands[MAX_RETURN_DEPTH] = {};
+};
+
+struct ScriptProgram {
+  std::unique_ptr<ScriptProcedure> procedures[MAX_PROCEDURES];
+  int32_t procedureCount = 0;
+  int32_t variableCount = 0;
+  char variableNames[MAX_VARIABLES][SCRIPT_TEXT_SIZE] = {};
+  int32_t variableKinds[MAX_VARIABLES] = {};
+  float variableValues[MAX_VARIABLES] = {};
+  char variableTexts[MAX_VARIABLES][SCRIPT_TEXT_SIZE] = {};
+  ScriptRunState run;
+};
+
+// Creates the (empty) program of the application state.
+void CreateProgram(AppState& app);
+
+// The full reset: main procedure "メイン" created, every command slot emptied, no variables, run
+// state reset, every model slot freed. Does nothing while no program exists.
+void ResetProgram(AppState& app);
+
+// Procedure 0 (and the others) back to the start, every variable 0.0 and empty.
+void ResetRunState(ScriptProgram& program);
+
+// Whether the main procedure has run out, so every further step ends at once.
+bool ProgramEnded(const ScriptProgram& program);
+
+}  // namespace kq
