@@ -1,8 +1,121 @@
-// Placeholder headless runner.
+// The headless player: the desktop player's start-up and main loop on a virtual clock, with input
+// from the command line and the state report written at the end.
 #include "headless/headless_runner.h"
 
-namespace kq {
+#include <unistd.h>
 
-int RunHeadless(int, char**) { return 0; }
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "app/app_state.h"
+#include "app/main_loop.h"
+#include "app/startup.h"
+#include "base/clock.h"
+#include "base/file_system.h"
+#include "headless/headless_options.h"
+#include "headless/headless_shell.h"
+#include "headless/state_report.h"
+
+namespace kq {
+namespace {
+
+std::string ExecutablePath(const char* argv0) {
+  char buffer[4096];
+  ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+  if (length > 0) return std::string(buffer, static_cast<size_t>(length));
+  return argv0 != nullptr ? argv0 : "kqheadless";
+}
+
+// Queues the scripted input meant for steps first..last: the loop takes events only between
+// batches, so input for any step of a batch arrives before the batch starts.
+void QueueInput(const HeadlessOptions& options, HeadlessShell& shell, uint64_t first, uint64_t last) {
+  for (const ScriptedKey& key : options.keys) {
+    if (key.step >= first && key.step <= last) {
+      ShellEvent event;
+      event.kind = key.down ? ShellEventKind::KeyDown : ShellEventKind::KeyUp;
+      event.code = key.code;
+      shell.Queue(event);
+    }
+  }
+  for (const ScriptedMenu& menu : options.menus) {
+    if (menu.step >= first && menu.step <= last) {
+      ShellEvent event;
+      event.kind = ShellEventKind::MenuCommand;
+      event.code = menu.commandId;
+      shell.Queue(event, menu.hasPath ? menu.path : std::string());
+    }
+  }
+}
+
+bool WriteReport(const HeadlessOptions& options, const AppState& app, const HeadlessShell& shell) {
+  if (options.stateFile.empty()) return true;
+  std::string text = BuildStateReport(app, shell.Messages()).dump(2) + "\n";
+  if (options.stateFile == "-") {
+    std::cout << text;
+    return true;
+  }
+  std::ofstream out(options.stateFile, std::ios::binary);
+  out << text;
+  if (!out) {
+    std::fprintf(stderr, "kqheadless: cannot write %s\n", options.stateFile.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int RunHeadless(int argc, char** argv) {
+  HeadlessOptions options;
+  std::string error;
+  if (!ParseHeadlessOptions(argc, argv, options, error)) {
+    std::fprintf(stderr, "kqheadless: %s\n%s", error.c_str(), HEADLESS_USAGE);
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(HEADLESS_USAGE, stdout);
+    return 0;
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_directory(options.directory, ec)) {
+    std::fprintf(stderr, "kqheadless: no such folder: %s\n%s", options.directory.c_str(), HEADLESS_USAGE);
+    return 2;
+  }
+
+  VirtualClock clock;
+  FileSystem files(std::filesystem::absolute(options.directory).lexically_normal().string());
+  HeadlessShell shell;
+  Platform platform;
+  platform.clock = &clock;
+  platform.shell = &shell;
+  platform.files = &files;
+  platform.executablePath = ExecutablePath(argc > 0 ? argv[0] : nullptr);
+  AppState app(platform);
+  shell.SetStepCounter(&app.stepCount);
+  app.backBufferWidth = options.width;
+  app.backBufferHeight = options.height;
+
+  if (!StartApplication(app)) {
+    WriteReport(options, app, shell);
+    return -1;
+  }
+  RestartFrameClock(app.frame, clock);
+
+  while (app.stepCount < options.steps && !app.quit) {
+    uint64_t count = std::min<uint64_t>(static_cast<uint64_t>(options.batch), options.steps - app.stepCount);
+    QueueInput(options, shell, app.stepCount + 1, app.stepCount + count);
+    while (shell.HasEvents() && MainLoopIteration(app)) {
+    }
+    if (app.quit) break;
+    clock.Advance(count * static_cast<uint64_t>(STEP_MICROSECONDS));
+    uint64_t before = app.stepCount;
+    if (!MainLoopIteration(app)) break;
+    if (app.stepCount == before) break;  // paused: nothing more can happen
+  }
+  return WriteReport(options, app, shell) ? 0 : 1;
+}
 
 }  // namespace kq

@@ -71,10 +71,14 @@ struct AppState {
   std::unique_ptr<ScriptProgram> program;
 
   // Run bookkeeping.
-  uint64_t stepCount = 0;   // steps run since start
+  uint64_t stepCount = 0;   // steps started since start (the running step's number during a step)
   uint64_t frameCount = 0;  // frames presented since start
   bool quit = false;
   int exitCode = 0;
+
+  // Called at the start of every step (after stepsRemaining is set); lets tests and tools watch.
+  void (*stepObserver)(AppState& app, void* context) = nullptr;
+  void* stepObserverContext = nullptr;
 };
 
 }  // namespace kq

@@ -35,12 +35,13 @@ void PerStepUpdate(AppState& app) {
 void RunStepBatch(AppState& app, int count) {
   for (int i = count - 1; i >= 0; --i) {
     app.frame.stepsRemaining = i;
+    app.stepCount++;
+    if (app.stepObserver != nullptr) app.stepObserver(app, app.stepObserverContext);
     PerStepUpdate(app);
     // While a video covers the scene, the scene stands still.
     if (!app.videoPlaying) StepAnimations(app);
     AdvanceFadeLevel(app.frame);
     SetFadeValue(app.scene, app.frame.fadeLevel);
-    app.stepCount++;
   }
   app.frame.stepsRemaining = 0;
   PresentFrame(app);

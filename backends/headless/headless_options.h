@@ -1,0 +1,41 @@
+// Command-line options of kqheadless.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kq {
+
+struct ScriptedKey {
+  uint64_t step = 0;  // applied before this step (counted from 1)
+  int code = 0;
+  bool down = false;
+};
+
+struct ScriptedMenu {
+  uint64_t step = 0;
+  int commandId = 0;
+  bool hasPath = false;  // absent: the dialog is cancelled
+  std::string path;
+};
+
+struct HeadlessOptions {
+  std::string directory;
+  uint64_t steps = 120;
+  int batch = 1;
+  int width = 640;
+  int height = 480;
+  std::vector<ScriptedKey> keys;
+  std::vector<ScriptedMenu> menus;
+  std::string stateFile;  // "-": stdout; empty: no report
+  bool noGl = false;
+  bool help = false;
+};
+
+// Parses argv; on failure returns false with the reason in `error`.
+bool ParseHeadlessOptions(int argc, char** argv, HeadlessOptions& options, std::string& error);
+
+extern const char* const HEADLESS_USAGE;
+
+}  // namespace kq
