@@ -1,0 +1,101 @@
+// JPEG files through libjpeg-turbo, decoded from memory straight into A, R, G, B words.
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+
+// jpeglib.h needs size_t and FILE declared before it.
+// clang-format off
+#include <jpeglib.h>
+// clang-format on
+
+#include "formats/library_image_decoders.h"
+
+namespace kq {
+
+namespace {
+
+// Progressive files with an absurd number of scans take very long to decode; real ones have a few.
+constexpr int JPEG_MAX_SCANS = 1000;
+
+struct JpegErrorExit {
+  jpeg_error_mgr manager;
+  jmp_buf jump;
+};
+
+void ExitOnError(j_common_ptr info) {
+  JpegErrorExit* error = reinterpret_cast<JpegErrorExit*>(info->err);
+  std::longjmp(error->jump, 1);
+}
+
+void IgnoreMessage(j_common_ptr) {}
+
+void LimitScans(j_common_ptr info) {
+  if (!info->is_decompressor) return;
+  j_decompress_ptr decompress = reinterpret_cast<j_decompress_ptr>(info);
+  if (decompress->input_scan_number > JPEG_MAX_SCANS) ExitOnError(info);
+}
+
+uint8_t Product(unsigned a, unsigned b) { return static_cast<uint8_t>((a * b + 127) / 255); }
+
+// Four-channel files are CMYK (YCCK is turned into CMYK by the library); files with an Adobe marker
+// store the channels inverted.
+void ConvertCmykRow(uint32_t* row, int width, bool inverted) {
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(row);
+  for (int x = 0; x < width; ++x) {
+    const uint8_t* p = bytes + static_cast<size_t>(x) * 4;
+    unsigned c = inverted ? p[0] : 255u - p[0];
+    unsigned m = inverted ? p[1] : 255u - p[1];
+    unsigned y = inverted ? p[2] : 255u - p[2];
+    unsigned k = inverted ? p[3] : 255u - p[3];
+    row[x] = PackArgb(0xFF, Product(c, k), Product(m, k), Product(y, k));
+  }
+}
+
+// Holds only plain values, so that the error exit may jump out of it; `out` belongs to the caller.
+bool Decompress(jpeg_decompress_struct& info, JpegErrorExit& error, jpeg_progress_mgr& progress,
+                std::span<const uint8_t> bytes, TextureLevel& out) {
+  if (setjmp(error.jump) != 0) return false;
+  jpeg_create_decompress(&info);
+  info.progress = &progress;
+  jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) return false;
+  if (!TextureSidesAcceptable(info.image_width, info.image_height)) return false;
+  bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+  info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+  jpeg_start_decompress(&info);
+  if (info.output_components != 4 || !TextureSidesAcceptable(info.output_width, info.output_height))
+    return false;
+  int width = static_cast<int>(info.output_width);
+  int height = static_cast<int>(info.output_height);
+  out.width = width;
+  out.height = height;
+  out.argb.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  while (info.output_scanline < info.output_height) {
+    uint32_t* row = out.argb.data() + static_cast<size_t>(info.output_scanline) * static_cast<size_t>(width);
+    JSAMPROW rows[1] = {reinterpret_cast<JSAMPROW>(row)};
+    if (jpeg_read_scanlines(&info, rows, 1) != 1) return false;
+    if (cmyk) ConvertCmykRow(row, width, info.saw_Adobe_marker);
+  }
+  jpeg_finish_decompress(&info);
+  return true;
+}
+
+}  // namespace
+
+bool DecodeJpegImage(std::span<const uint8_t> bytes, TextureLevel& out) {
+  out = TextureLevel{};
+  if (bytes.empty()) return false;
+  jpeg_decompress_struct info{};
+  JpegErrorExit error{};
+  info.err = jpeg_std_error(&error.manager);
+  error.manager.error_exit = ExitOnError;
+  error.manager.output_message = IgnoreMessage;
+  jpeg_progress_mgr progress{};
+  progress.progress_monitor = LimitScans;
+  bool decoded = Decompress(info, error, progress, bytes, out);
+  jpeg_destroy_decompress(&info);
+  if (!decoded) out = TextureLevel{};
+  return decoded;
+}
+
+}  // namespace kq
