@@ -1,6 +1,9 @@
 // The texture readers on real files written by other tools (the shared samples folder).
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,6 +25,16 @@ std::string SamplePath(const std::string& relative) { return std::string(KQ_SAMP
     if (!stream) GTEST_SKIP() << "sample " << (relative) << " not found under " << KQ_SAMPLES_DIR; \
     (bytes).assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());      \
   } while (0)
+
+// Test names from the sample's file name ("bmp/a-b.bmp" -> "bmp_a_b_bmp").
+template <typename Param>
+std::string SampleName(const ::testing::TestParamInfo<Param>& info) {
+  std::string name = info.param.file;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
 
 struct SampleCase {
   const char* file;
@@ -174,7 +187,8 @@ INSTANTIATE_TEST_SUITE_P(Samples, PsdSampleTest,
                          ::testing::Values(PsdSample{"psd/pillow_hopper.psd", 128, 128, 3},
                                            PsdSample{"psd/psdtools_1layer.psd", 101, 55, 3},
                                            PsdSample{"psd/psdtools_colormodes_4x4_8bit_rgb.psd", 4, 4, 3},
-                                           PsdSample{"psd/psdtools_colormodes_4x4_8bit_rgba.psd", 4, 4, 4}));
+                                           PsdSample{"psd/psdtools_colormodes_4x4_8bit_rgba.psd", 4, 4, 4}),
+                         SampleName<PsdSample>);
 
 }  // namespace
 }  // namespace kq
