@@ -10,7 +10,7 @@ namespace kq {
 // Copies text into a field of `capacity` bytes, cutting it to capacity - 1 bytes.
 inline void CopyToField(char* field, size_t capacity, std::string_view text) {
   size_t n = text.size() < capacity - 1 ? text.size() : capacity - 1;
-  std::memcpy(field, text.data(), n);
+  if (n > 0) std::memcpy(field, text.data(), n);
   field[n] = '\0';
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 namespace kq {
 
@@ -59,7 +60,18 @@ void ResetProgram(AppState& app);
 // Procedure 0 (and the others) back to the start, every variable 0.0 and empty.
 void ResetRunState(ScriptProgram& program);
 
-// Whether the main procedure has run out, so every further step ends at once.
+// Whether the program has ended, so every further step ends at once: the main procedure has run
+// out, or another procedure has run out with no caller to return to.
 bool ProgramEnded(const ScriptProgram& program);
+
+// Makes a fresh procedure at the index equal to the procedure count and counts it; none when the
+// table is full.
+ScriptProcedure* CreateProcedure(ScriptProgram& program, std::string_view name);
+
+// The procedure record at `index`; none when the index is outside the table or no record exists.
+ScriptProcedure* ProcedureAt(const ScriptProgram& program, int32_t index);
+
+// The procedure's command count held to 0..MAX_COMMANDS; 0 for no procedure.
+int32_t CommandCountOf(const ScriptProcedure* procedure);
 
 }  // namespace kq

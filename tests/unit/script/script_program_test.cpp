@@ -1,0 +1,75 @@
+// Program resets: the full reset empties every command of every procedure record and recreates
+// the main procedure; the run-state reset clears the variables.
+#include "script/script_program.h"
+
+#include <gtest/gtest.h>
+
+#include "app/app_state.h"
+#include "base/fixed_text.h"
+#include "support/temp_dir.h"
+#include "support/test_app.h"
+
+namespace kq {
+namespace {
+
+TEST(ScriptProgram, FullResetEmptiesEveryProcedureAndKeepsAuxiliaryWords) {
+  testing::TempDir dir;
+  testing::TestApp player(dir.Path());
+  AppState& app = *player;
+  ResetProgram(app);  // no program yet: nothing happens
+  EXPECT_EQ(app.program, nullptr);
+
+  CreateProgram(app);
+  ResetProgram(app);
+  ScriptProgram& program = *app.program;
+  EXPECT_EQ(program.procedureCount, 1);
+  EXPECT_EQ(FieldText(program.procedures[0]->name), "メイン");
+
+  ScriptProcedure* second = CreateProcedure(program, "second");
+  ASSERT_NE(second, nullptr);
+  for (ScriptProcedure* procedure : {program.procedures[0].get(), second}) {
+    procedure->commandCount = 3;
+    ScriptCommand& command = procedure->commands[999];
+    command.opcode = 9;
+    command.lit[4] = 2.0f;
+    command.ref[4] = 5;
+    command.aux[1] = 77;
+    CopyToField(command.text, "model.kqp");
+  }
+  program.variableCount = 4;
+  program.variableValues[3] = 1.0f;
+  CopyToField(program.variableTexts[3], "text");
+  program.run.commandIndex = 12;
+  program.run.returnDepth = 3;
+  program.run.returnProcedures[2] = 1;
+
+  ResetProgram(app);
+  EXPECT_EQ(program.procedureCount, 1);
+  EXPECT_EQ(program.variableCount, 0);
+  EXPECT_EQ(program.variableValues[3], 0.0f);
+  EXPECT_EQ(FieldText(program.variableTexts[3]), "");
+  EXPECT_EQ(program.run.commandIndex, 0);
+  EXPECT_EQ(program.run.returnDepth, 0);
+  EXPECT_EQ(program.run.returnProcedures[2], 0);
+  ASSERT_NE(program.procedures[1], nullptr);  // the record stays, emptied
+  for (int p = 0; p < 2; ++p) {
+    const ScriptProcedure& procedure = *program.procedures[p];
+    EXPECT_EQ(procedure.commandCount, 0) << p;
+    const ScriptCommand& command = procedure.commands[999];
+    EXPECT_EQ(command.opcode, 0) << p;
+    EXPECT_EQ(command.lit[4], 0.0f) << p;
+    EXPECT_EQ(command.ref[4], -1) << p;
+    EXPECT_EQ(command.aux[1], p == 0 ? 0 : 77) << p;  // the main record is new; the other kept its word
+    EXPECT_EQ(FieldText(command.text), "") << p;
+  }
+}
+
+TEST(ScriptProgram, CreateProcedureStopsAtTheCapacity) {
+  ScriptProgram program;
+  for (int i = 0; i < MAX_PROCEDURES; ++i) ASSERT_NE(CreateProcedure(program, "p"), nullptr);
+  EXPECT_EQ(CreateProcedure(program, "one too many"), nullptr);
+  EXPECT_EQ(program.procedureCount, MAX_PROCEDURES);
+}
+
+}  // namespace
+}  // namespace kq
