@@ -55,5 +55,29 @@ TEST(Headless, EscapeEndsTheRunEarly) {
   EXPECT_EQ(result.report["steps"], 19);
 }
 
+TEST(Headless, DemoProgramRunsAndReactsToSpace) {
+  std::string demo = std::string(KQ_DEMO_DIR) + "/program";
+  auto idle = RunHeadless({"--no-gl", "--steps", "130", demo});
+  ASSERT_EQ(idle.exitCode, 0) << idle.standardError;
+  const auto& report = idle.report;
+  EXPECT_EQ(report["runMode"], 1);
+  EXPECT_EQ(report["title"], " kqheadless");
+  EXPECT_EQ(report["program"]["ended"], false);
+  EXPECT_EQ(report["program"]["variables"].size(), 100u);
+  EXPECT_EQ(report["program"]["variables"][0], 130.0);  // steps
+  EXPECT_EQ(report["program"]["variables"][1], 2.0);    // seconds
+  EXPECT_EQ(report["program"]["variables"][4], 0.0);    // steps with Space held
+  ASSERT_FALSE(report["text"].empty());
+  EXPECT_EQ(report["text"][0]["text"], "kqplayer demo program");
+  EXPECT_EQ(report["text"][1]["text"], "KQ Player デモプログラム");
+  EXPECT_EQ(report["text"][0]["x"], 16);
+
+  auto held = RunHeadless({"--no-gl", "--steps", "130", "--batch", "4", "--key", "21=32+", demo});
+  ASSERT_EQ(held.exitCode, 0) << held.standardError;
+  // Input reaches the loop between batches: the press before step 21 is seen from step 21 on.
+  EXPECT_EQ(held.report["program"]["variables"][4], 110.0);
+  EXPECT_EQ(held.report["text"].back()["text"], "スペースキーが押されています");
+}
+
 }  // namespace
 }  // namespace kq
