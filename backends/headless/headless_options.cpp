@@ -15,6 +15,7 @@ const char* const HEADLESS_USAGE =
     "  --key STEP=VK+|STEP=VK-  press (+) or release (-) virtual key VK before step STEP\n"
     "  --menu STEP=ID[=PATH]  run menu command ID before step STEP; PATH answers its file dialog\n"
     "  --state FILE           write the state report (JSON) after the last step; - for stdout\n"
+    "  --audio FILE           write everything mixed as a 16-bit stereo WAV file\n"
     "  --no-gl                run without a graphics device\n"
     "  --help                 show this text\n";
 
@@ -109,6 +110,9 @@ bool ParseHeadlessOptions(int argc, char** argv, HeadlessOptions& options, std::
     } else if (arg == "--state") {
       if (!value(text)) return false;
       options.stateFile = std::string(text);
+    } else if (arg == "--audio") {
+      if (!value(text)) return false;
+      options.audioFile = std::string(text);
     } else if (arg == "--help" || arg == "-h") {
       options.help = true;
       return true;

@@ -29,6 +29,7 @@ struct HeadlessOptions {
   std::vector<ScriptedKey> keys;
   std::vector<ScriptedMenu> menus;
   std::string stateFile;  // "-": stdout; empty: no report
+  std::string audioFile;  // the mixed sound as a WAV file; empty: none
   bool noGl = false;
   bool help = false;
 };

@@ -15,9 +15,14 @@
 #include "app/startup.h"
 #include "base/clock.h"
 #include "base/file_system.h"
+#include "ffmpeg/ffmpeg_video_decoder.h"
+#include "fluidsynth/fluid_midi_synth.h"
 #include "headless/headless_options.h"
 #include "headless/headless_shell.h"
 #include "headless/state_report.h"
+#include "media/audio_capture.h"
+#include "media/mixer.h"
+#include "media/wav_writer.h"
 
 namespace kq {
 namespace {
@@ -66,6 +71,18 @@ bool WriteReport(const HeadlessOptions& options, const AppState& app, const Head
   return true;
 }
 
+bool WriteAudio(const HeadlessOptions& options, const AppState& app, const AudioCapture& audio) {
+  if (options.audioFile.empty()) return true;
+  std::vector<uint8_t> wav = WriteStereoWav16(audio.samples, static_cast<uint32_t>(app.mixer->OutputRate()));
+  std::ofstream out(options.audioFile, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
+  if (!out) {
+    std::fprintf(stderr, "kqheadless: cannot write %s\n", options.audioFile.c_str());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int RunHeadless(int argc, char** argv) {
@@ -92,14 +109,24 @@ int RunHeadless(int argc, char** argv) {
   platform.clock = &clock;
   platform.shell = &shell;
   platform.files = &files;
+  FluidMidiSynth midiSynth;
+  FfmpegVideoDecoder videoDecoder;
+  platform.midiSynth = &midiSynth;
+  platform.videoDecoder = &videoDecoder;
   platform.executablePath = ExecutablePath(argc > 0 ? argv[0] : nullptr);
   AppState app(platform);
+  // The mixer is pulled at its rate of virtual time, whether or not the sound is kept: MIDI songs
+  // advance (and end) only as they are mixed.
+  AudioCapture audio;
+  audio.startMicroseconds = clock.NowMicroseconds();
+  audio.keep = !options.audioFile.empty();
   shell.SetStepCounter(&app.stepCount);
   app.backBufferWidth = options.width;
   app.backBufferHeight = options.height;
 
   if (!StartApplication(app)) {
     WriteReport(options, app, shell);
+    WriteAudio(options, app, audio);
     return -1;
   }
   RestartFrameClock(app.frame, clock);
@@ -112,10 +139,13 @@ int RunHeadless(int argc, char** argv) {
     if (app.quit) break;
     clock.Advance(count * static_cast<uint64_t>(STEP_MICROSECONDS));
     uint64_t before = app.stepCount;
-    if (!MainLoopIteration(app)) break;
+    bool running = MainLoopIteration(app);
+    PullAudio(*app.mixer, audio, clock.NowMicroseconds());
+    if (!running) break;
     if (app.stepCount == before) break;  // paused: nothing more can happen
   }
-  return WriteReport(options, app, shell) ? 0 : 1;
+  bool reported = WriteReport(options, app, shell);
+  return WriteAudio(options, app, audio) && reported ? 0 : 1;
 }
 
 }  // namespace kq

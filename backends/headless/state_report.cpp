@@ -5,6 +5,9 @@
 #include "base/cp932.h"
 #include "base/file_system.h"
 #include "base/fixed_text.h"
+#include "media/media_state.h"
+#include "media/sound_slots.h"
+#include "scene/model_slots.h"
 #include "script/script_program.h"
 
 namespace kq {
@@ -35,6 +38,64 @@ json TextSection(const AppState& app) {
   return entries;
 }
 
+// Occupied model slots; textures are the entries the model names for loading.
+json ModelsSection(const AppState& app) {
+  json models = json::array();
+  for (int slot = 0; slot < MAX_MODEL_SLOTS; ++slot) {
+    const ModelRecord* r = SlotRecord(app, slot);
+    if (r == nullptr) continue;
+    const SlotResources* resources = SlotResourcesOf(app, slot);
+    json textures = json::array();
+    for (int i = 0; i < r->textureCount && i < MAX_TEXTURES; ++i) {
+      const TextureEntry& t = r->textures[i];
+      if (t.used != 1) continue;
+      bool loaded = resources != nullptr && resources->textures[i] != 0;
+      textures.push_back({{"index", i},
+                          {"name", Cp932ToUtf8(FieldText(t.name))},
+                          {"width", t.width},
+                          {"height", t.height},
+                          {"loaded", loaded}});
+    }
+    models.push_back({{"slot", slot},
+                      {"file", Cp932ToUtf8(FieldText(r->fileName))},
+                      {"vertexCount", r->vertexCount},
+                      {"faceCount", r->faceCount},
+                      {"groupCount", r->groupCount},
+                      {"textureCount", r->textureCount},
+                      {"boneCount", r->boneCount},
+                      {"motionCount", r->motionCount},
+                      {"currentMotion", r->currentMotion},
+                      {"currentFrame", r->currentFrame},
+                      {"animated", r->animated},
+                      {"drawMode", r->drawMode},
+                      {"lighting", r->lightingEnabled},
+                      {"useVertexColors", r->useVertexColors},
+                      {"position", Vector(r->position)},
+                      {"rotation", Vector(r->rotation)},
+                      {"scale", Vector(r->scale)},
+                      {"sceneRole", r->sceneRole},
+                      {"textures", textures}});
+  }
+  return models;
+}
+
+// Sound-slot plays, the media window and the music player.
+json SoundsSection(const AppState& app) {
+  json plays = json::array();
+  for (const SoundPlay& play : app.sounds->plays) {
+    plays.push_back({{"step", play.step}, {"slot", play.slot}, {"channel", play.channel}});
+  }
+  return plays;
+}
+
+json MediaSection(const AppState& app) {
+  const MediaState& media = *app.media;
+  return {{"file", Cp932ToUtf8(FieldText(media.file))},
+          {"playing", media.playing},
+          {"video", media.video},
+          {"loop", media.loop}};
+}
+
 }  // namespace
 
 json BuildStateReport(const AppState& app, const std::vector<RecordedMessage>& messages) {
@@ -56,6 +117,10 @@ json BuildStateReport(const AppState& app, const std::vector<RecordedMessage>& m
   report["background"] = json::array({app.scene.background[0], app.scene.background[1], app.scene.background[2]});
   report["program"] = ProgramSection(app);
   report["text"] = TextSection(app);
+  report["models"] = ModelsSection(app);
+  report["sounds"] = SoundsSection(app);
+  report["media"] = MediaSection(app);
+  report["music"] = {{"file", Cp932ToUtf8(FieldText(app.media->musicFile))}};
   return report;
 }
 

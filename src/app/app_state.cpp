@@ -1,6 +1,12 @@
 // Application state construction.
 #include "app/app_state.h"
 
+#include "media/media_init.h"
+#include "media/media_state.h"
+#include "media/mixer.h"
+#include "media/model_sounds.h"
+#include "media/sound_slots.h"
+#include "scene/model_slots.h"
 #include "script/script_program.h"
 
 namespace kq {
@@ -10,8 +16,15 @@ AppState::AppState(const Platform& platform)
       shell(platform.shell),
       files(platform.files),
       device(platform.device),
-      executablePath(platform.executablePath) {}
+      midiSynth(platform.midiSynth),
+      videoDecoder(platform.videoDecoder),
+      executablePath(platform.executablePath),
+      models(std::make_unique<ModelSlotTable>()),
+      mixer(std::make_unique<Mixer>()),
+      sounds(std::make_unique<SoundSlotTable>()),
+      modelSounds(std::make_unique<ModelSoundTable>()),
+      media(std::make_unique<MediaState>()) {}
 
-AppState::~AppState() = default;
+AppState::~AppState() { ShutdownMedia(*this); }
 
 }  // namespace kq

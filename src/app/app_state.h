@@ -18,7 +18,14 @@ class Clock;
 class FileSystem;
 class GraphicsDevice;
 class Shell;
+class Mixer;
+class MidiSynth;
+class VideoDecoder;
+struct SoundSlotTable;
+struct ModelSoundTable;
+struct MediaState;
 struct ScriptProgram;
+struct ModelSlotTable;
 
 inline constexpr const char* DEFAULT_TITLE = " KQ Player 2005";
 
@@ -30,6 +37,8 @@ struct Platform {
   Shell* shell = nullptr;
   FileSystem* files = nullptr;
   GraphicsDevice* device = nullptr;  // none: the player runs without pictures
+  MidiSynth* midiSynth = nullptr;        // none: no music
+  VideoDecoder* videoDecoder = nullptr;  // none: no video clips
   std::string executablePath;        // names the window title
 };
 
@@ -44,6 +53,8 @@ struct AppState {
   Shell* shell;
   FileSystem* files;
   GraphicsDevice* device;
+  MidiSynth* midiSynth;
+  VideoDecoder* videoDecoder;
   std::string executablePath;
 
   // Application values.
@@ -69,6 +80,13 @@ struct AppState {
   ScreenTextTable text;
   std::vector<ScreenTextEntry> lastFrameText;  // what the last frame's text pass drew
   std::unique_ptr<ScriptProgram> program;
+  std::unique_ptr<ModelSlotTable> models;  // the 64 model slots, never null
+  // Sound and music, never null: the mixer everything sounds through, the 100 movie sound slots,
+  // the model sounds, and the media window and music player.
+  std::unique_ptr<Mixer> mixer;
+  std::unique_ptr<SoundSlotTable> sounds;
+  std::unique_ptr<ModelSoundTable> modelSounds;
+  std::unique_ptr<MediaState> media;
 
   // Run bookkeeping.
   uint64_t stepCount = 0;   // steps started since start (the running step's number during a step)

@@ -6,6 +6,7 @@
 #include "app/shell.h"
 #include "app/window_events.h"
 #include "display/frame_presentation.h"
+#include "media/media_player.h"
 #include "movie/movie_player.h"
 #include "script/interpreter.h"
 
@@ -63,6 +64,8 @@ bool MainLoopIteration(AppState& app) {
   if (app.frame.deviceLost) app.clock->SleepMilliseconds(100);
   UpdateFrameClock(app.frame, *app.clock);
   int steps = TakeSteps(app.frame);
+  // The video picture follows the clock; an ended clip or MIDI file gives the stop notification.
+  UpdateMedia(app);
   if (steps > 0) RunStepBatch(app, steps);
   app.clock->SleepMilliseconds(1);
   return !app.quit;

@@ -6,6 +6,8 @@
 #include "app/app_state.h"
 #include "app/shell.h"
 #include "base/file_system.h"
+#include "media/media_player.h"
+#include "media/music_player.h"
 #include "movie/movie_player.h"
 
 namespace kq {
@@ -52,12 +54,24 @@ void RunMenuCommand(AppState& app, int commandId) {
       RestartFrameClock(app.frame, *app.clock);
       break;
     }
-    case MENU_MIDI_MEDIA:
-    case MENU_MIDI_DIRECT:
-      // Music playback arrives with the media players; the dialog already works.
-      ChooseFile(app, "MID", "読み込む MIDI ファイルを選択して下さい");
+    case MENU_MIDI_MEDIA: {
+      std::string name = ChooseFile(app, "MID", "読み込む MIDI ファイルを選択して下さい");
+      if (!name.empty()) {
+        MusicStop(app);
+        MediaPlay(app, name, true);
+      }
       RestartFrameClock(app.frame, *app.clock);
       break;
+    }
+    case MENU_MIDI_DIRECT: {
+      std::string name = ChooseFile(app, "MID", "読み込む MIDI ファイルを選択して下さい");
+      if (!name.empty()) {
+        MediaClose(app);
+        MusicPlay(app, name, true);
+      }
+      RestartFrameClock(app.frame, *app.clock);
+      break;
+    }
     default:
       break;
   }
@@ -108,6 +122,7 @@ void HandleShellEvent(AppState& app, const ShellEvent& event) {
       RunMenuCommand(app, event.code);
       break;
     case ShellEventKind::MediaStopped:
+      HandleMediaStopped(app);
       break;
     case ShellEventKind::Close:
       CloseMainWindow(app);

@@ -11,6 +11,14 @@ struct Vec3 {
   float z = 0.0f;
 };
 
+// Rotation quaternion (x, y, z, w); the default is no rotation.
+struct Quaternion {
+  float x = 0.0f;
+  float y = 0.0f;
+  float z = 0.0f;
+  float w = 1.0f;
+};
+
 struct Matrix4 {
   float m[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
 };

@@ -5,4 +5,10 @@ namespace kq {
 
 void LoadImageSlot(AppState&, int, std::string_view) {}
 
+bool ImageSlotSize(const AppState&, int, float& width, float& height) {
+  width = 0.0f;
+  height = 0.0f;
+  return false;
+}
+
 }  // namespace kq

@@ -24,7 +24,7 @@ Vec3 Normalise(const Vec3& v) {
 void RebuildView(AppState& app) {
   SceneLighting& scene = app.scene;
   scene.view = LookAtLH(scene.eye, scene.target, scene.up);
-  if (app.device != nullptr) app.device->SetViewTransform(scene.view);
+  if (app.device != nullptr) app.device->SetTransform(TransformKind::View, scene.view);
 }
 
 }  // namespace
@@ -72,7 +72,7 @@ void SetCameraTarget(AppState& app, float x, float y, float z) {
 void ApplyProjection(AppState& app) {
   float aspect = static_cast<float>(app.backBufferWidth) / static_cast<float>(app.backBufferHeight);
   app.scene.projection = PerspectiveFovLH(PROJECTION_FOV, aspect, PROJECTION_NEAR, PROJECTION_FAR);
-  if (app.device != nullptr) app.device->SetProjectionTransform(app.scene.projection);
+  if (app.device != nullptr) app.device->SetTransform(TransformKind::Projection, app.scene.projection);
 }
 
 void SetBackgroundColour(SceneLighting& scene, int32_t r, int32_t g, int32_t b) {

@@ -1,7 +1,15 @@
-// The 64 model slots and their operations, addressed by slot number.
+// The 64 model slots and their operations: initialise a slot, load a model file into it by its
+// extension, place it, switch lighting, choose the draw mode and select a motion.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string_view>
+#include <vector>
+
+#include "base/math_types.h"
+#include "scene/model_record.h"
+#include "scene/slot_resources.h"
 
 namespace kq {
 
@@ -9,6 +17,28 @@ struct AppState;
 
 constexpr int MAX_MODEL_SLOTS = 64;
 
+// Drawing modes above this need the device's two-matrix vertex blending.
+constexpr int SHARED_MESH_FACE_LIMIT = 3200;
+
+struct ModelSlot {
+  std::unique_ptr<ModelRecord> record;
+  std::unique_ptr<SlotResources> resources;
+};
+
+// Scratch of automatic bone binding, shared by all slots: made on first use, kept for the run.
+struct BindingScratch {
+  std::vector<int32_t> bestBone;
+  std::vector<float> bestDistance;
+};
+
+struct ModelSlotTable {
+  ModelSlot slots[MAX_MODEL_SLOTS];
+  // Read and cleared by every record creation: set, the next record is made with full capacity.
+  bool fullCapacityNext = false;
+  BindingScratch bindingScratch;
+};
+
+// Operations addressed by slot number (scripts and movies pass truncated floats).
 void Model3_Init(AppState& app, int slot);
 void FreeModelSlot(AppState& app, int slot);
 void FreeAllModelSlots(AppState& app);
@@ -19,5 +49,29 @@ bool SetModelScale(AppState& app, int slot, float x, float y, float z);
 bool SetModelLighting(AppState& app, int slot, int on);
 bool SetModelDrawMode(AppState& app, int slot, int mode);
 bool SelectModelMotion(AppState& app, int slot, int motion);
+
+// The same operations on a record (null: no record, result false).
+bool SetModelPosition(ModelRecord* record, float x, float y, float z);
+bool SetModelRotation(ModelRecord* record, float a, float b, float c);
+bool SetModelScale(ModelRecord* record, float x, float y, float z);
+bool SetModelLighting(ModelRecord* record, int on);
+bool SetModelDrawMode(const AppState& app, ModelRecord* record, int mode);
+bool SelectModelMotion(ModelRecord* record, int motion);
+
+// The record and resources of a slot; null when the slot is empty or the number is outside 0..63.
+ModelRecord* SlotRecord(AppState& app, int slot);
+const ModelRecord* SlotRecord(const AppState& app, int slot);
+SlotResources* SlotResourcesOf(AppState& app, int slot);
+const SlotResources* SlotResourcesOf(const AppState& app, int slot);
+
+// Makes the next record creation (and only that one) use full capacity.
+void SetFullCapacityFlag(AppState& app);
+
+// Bone `bone`'s rest position in model space: the origin transformed by its rest matrix. The
+// origin for an empty slot or a bone outside 0..127.
+Vec3 BonePivot(const AppState& app, int slot, int bone);
+
+// The characters after the last "." of a path; empty when there is none.
+std::string_view FileExtension(std::string_view path);
 
 }  // namespace kq

@@ -1,0 +1,120 @@
+// The graphics device on OpenGL 3.3 core: draws into an offscreen back buffer (multisampled when
+// asked) with a GLSL emulation of the fixed-function pipeline, reads it back or blits it out.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "display/graphics_device.h"
+#include "gl_program.h"
+
+namespace kq {
+
+class GlDevice final : public GraphicsDevice {
+ public:
+  // Makes the device in the GL context current on this thread (OpenGL 3.3 core or later); null,
+  // with the reason in `error`, when the context cannot run it. The context must stay current
+  // whenever the device is called, and outlive it.
+  static std::unique_ptr<GlDevice> Create(const PresentParameters& parameters, std::string& error);
+  ~GlDevice() override;
+  GlDevice(const GlDevice&) = delete;
+  GlDevice& operator=(const GlDevice&) = delete;
+
+  // The back buffer as RGBA bytes, rows from the top, BackBufferWidth() x BackBufferHeight().
+  bool ReadBackBuffer(std::vector<uint8_t>& rgba);
+  // Copies the back buffer into `framebuffer` (0: the default one), scaled to width x height.
+  void BlitTo(unsigned int framebuffer, int width, int height);
+  // Called by Present, for a window to show the frame.
+  void SetPresentCallback(void (*callback)(void* context), void* context);
+  bool Multisampled() const { return samples_ > 0; }
+
+  DeviceStatus TestCooperativeLevel() override { return DeviceStatus::Ok; }
+  bool Reset(const PresentParameters& parameters) override;
+  DeviceStatus Present() override;
+  int BackBufferWidth() const override { return parameters_.width; }
+  int BackBufferHeight() const override { return parameters_.height; }
+
+  void Clear(uint32_t flags, uint32_t argb, float depth) override;
+  bool BeginScene() override;
+  void EndScene() override { inScene_ = false; }
+
+  void SetTransform(TransformKind kind, const Matrix4& matrix) override;
+  void SetRenderState(RenderState state, uint32_t value) override;
+  void SetTextureStageState(TextureStageState state, uint32_t value) override;
+  void SetSamplerState(SamplerState state, uint32_t value) override;
+  void SetLight(int index, const Light& light) override;
+  void LightEnable(int index, bool enable) override;
+  void SetMaterial(const Material& material) override { state_.material = material; }
+  void SetTexture(DeviceHandle texture) override { state_.texture = texture; }
+
+  DeviceHandle CreateVertexBuffer(uint32_t byteLength, uint32_t fvf) override;
+  DeviceHandle CreateIndexBuffer(uint32_t byteLength) override;
+  void* LockBuffer(DeviceHandle buffer) override;
+  void UnlockBuffer(DeviceHandle buffer) override;
+  void ReleaseBuffer(DeviceHandle buffer) override;
+
+  DeviceHandle CreateTexture(const TexturePixels* levels, int levelCount) override;
+  bool UpdateTexture(DeviceHandle texture, int x, int y, const TexturePixels& pixels) override;
+  void ReleaseTexture(DeviceHandle texture) override;
+
+  void SetFVF(uint32_t fvf) override { state_.fvf = fvf; }
+  void SetStreamSource(DeviceHandle buffer, uint32_t offsetBytes, uint32_t stride) override;
+  void SetIndices(DeviceHandle buffer) override { state_.indexBuffer = buffer; }
+  void DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) override;
+  void DrawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, uint32_t minIndex, uint32_t vertexCount,
+                            uint32_t startIndex, uint32_t primitiveCount) override;
+  void DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices,
+                       uint32_t stride) override;
+
+ private:
+  struct Buffer {
+    GLuint name = 0;
+    bool index = false;
+    std::vector<uint8_t> shadow;  // the contents, kept for locking and for index range checks
+    uint32_t maxIndex = 0;        // index buffers: the largest index, as of the last unlock
+  };
+  struct Texture {
+    GLuint name = 0;
+    int width = 0;
+    int height = 0;
+  };
+
+  GlDevice() = default;
+  bool Initialise(const PresentParameters& parameters, std::string& error);
+  bool MakeBackBuffer(const PresentParameters& parameters);
+  void DestroyBackBuffer();
+  // Copies a multisampled back buffer into the single-sample one; returns the one to read.
+  GLuint ResolvedFramebuffer();
+  Buffer* FindBuffer(DeviceHandle handle, bool index);
+  // Sets every GL state and uniform a draw of `layout` needs.
+  void PrepareDraw(const VertexLayout& layout);
+  void BindAttributes(const VertexLayout& layout, uint32_t offset, uint32_t stride);
+  uint64_t StreamCapacity(const VertexLayout& layout);
+
+  PresentParameters parameters_;
+  DeviceState state_;
+  GlProgram program_;
+  GLuint vertexArray_ = 0;
+  GLuint streamBuffer_ = 0;  // vertices drawn from memory
+  GLuint sampler_ = 0;
+  GLuint framebuffer_ = 0;  // drawn into
+  GLuint colour_ = 0;
+  GLuint depth_ = 0;
+  GLuint resolveFramebuffer_ = 0;  // multisampled only: the resolved copy
+  GLuint resolveColour_ = 0;
+  int samples_ = 0;
+  int maxSamples_ = 0;
+  int maxTextureSide_ = 0;
+  bool clipControl_ = false;
+  bool inScene_ = false;
+  std::map<DeviceHandle, Buffer> buffers_;
+  std::map<DeviceHandle, Texture> textures_;
+  DeviceHandle nextHandle_ = 1;
+  void (*presentCallback_)(void* context) = nullptr;
+  void* presentContext_ = nullptr;
+};
+
+}  // namespace kq

@@ -1,0 +1,111 @@
+// The window's modal boxes: message box, Yes/No question, open-file dialog, and the browser.
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <string>
+
+#include "gtk/extension_match.h"
+#include "gtk/gtk_shell.h"
+
+namespace kq {
+namespace {
+
+std::string ValidUtf8(const std::string& text) {
+  gchar* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
+  std::string result(valid);
+  g_free(valid);
+  return result;
+}
+
+// GTK's own wording for a button, in the user's language.
+const char* GtkText(const char* text) { return g_dgettext("gtk30", text); }
+
+// A modal box owned by `owner`, without an icon, captioned `caption`; returns the response.
+int RunBox(GtkWidget* owner, GtkButtonsType buttons, GtkResponseType defaultResponse, const std::string& text,
+           const std::string& caption) {
+  GtkWidget* dialog =
+      gtk_message_dialog_new(owner != nullptr ? GTK_WINDOW(owner) : nullptr,
+                             static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                             GTK_MESSAGE_OTHER, buttons, "%s", ValidUtf8(text).c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), ValidUtf8(caption).c_str());
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), defaultResponse);
+  int response = gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+  return response;
+}
+
+gboolean MatchesExtension(const GtkFileFilterInfo* info, gpointer data) {
+  const std::string* extension = static_cast<const std::string*>(data);
+  if (info->filename != nullptr) return HasExtensionIgnoringCase(info->filename, *extension);
+  return info->display_name != nullptr && HasExtensionIgnoringCase(info->display_name, *extension);
+}
+
+void DeleteExtension(gpointer data) { delete static_cast<std::string*>(data); }
+
+}  // namespace
+
+void GtkShell::ShowMessage(const std::string& utf8Text, const std::string& utf8Caption) {
+  if (!gtkReady_) {
+    std::fprintf(stderr, "kqplayer: %s\n", utf8Text.c_str());
+    return;
+  }
+  RunBox(window_, GTK_BUTTONS_OK, GTK_RESPONSE_OK, utf8Text, utf8Caption);
+}
+
+bool GtkShell::AskYesNo(const std::string& utf8Text, const std::string& utf8Caption) {
+  if (!gtkReady_) return false;
+  // Yes is the default button, as in the Windows box.
+  return RunBox(window_, GTK_BUTTONS_YES_NO, GTK_RESPONSE_YES, utf8Text, utf8Caption) == GTK_RESPONSE_YES;
+}
+
+std::string GtkShell::OpenFileDialog(const std::string& extension, const std::string& utf8Title,
+                                     const std::string& initialDirectory) {
+  if (!gtkReady_) return {};
+  GtkWidget* dialog = gtk_file_chooser_dialog_new(
+      ValidUtf8(utf8Title).c_str(), window_ != nullptr ? GTK_WINDOW(window_) : nullptr,
+      GTK_FILE_CHOOSER_ACTION_OPEN, GtkText("_Cancel"), GTK_RESPONSE_CANCEL, GtkText("_Open"),
+      GTK_RESPONSE_ACCEPT, nullptr);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_file_chooser_set_local_only(chooser, TRUE);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+
+  // One filter, "KQV Files (*.KQV)", that also takes the extension in other letter cases.
+  GtkFileFilter* filter = gtk_file_filter_new();
+  std::string filterName = extension + " Files (*." + extension + ")";
+  gtk_file_filter_set_name(filter, filterName.c_str());
+  gtk_file_filter_add_custom(
+      filter, static_cast<GtkFileFilterFlags>(GTK_FILE_FILTER_FILENAME | GTK_FILE_FILTER_DISPLAY_NAME),
+      MatchesExtension, new std::string(extension), DeleteExtension);
+  gtk_file_chooser_add_filter(chooser, filter);
+  if (!initialDirectory.empty()) gtk_file_chooser_set_current_folder(chooser, initialDirectory.c_str());
+
+  std::string chosen;
+  if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+    if (gchar* name = gtk_file_chooser_get_filename(chooser)) {
+      chosen = name;
+      g_free(name);
+    }
+  }
+  gtk_widget_destroy(dialog);
+  return chosen;
+}
+
+void GtkShell::OpenUrl(const std::string& url) {
+  if (gtkReady_) {
+    GError* error = nullptr;
+    if (gtk_show_uri_on_window(window_ != nullptr ? GTK_WINDOW(window_) : nullptr, url.c_str(),
+                               GDK_CURRENT_TIME, &error)) {
+      return;
+    }
+    g_clear_error(&error);
+  }
+  // No handler registered with GIO: ask the desktop's opener directly, without a shell.
+  gchar* argv[] = {const_cast<gchar*>("xdg-open"), const_cast<gchar*>(url.c_str()), nullptr};
+  GError* error = nullptr;
+  if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, &error)) {
+    std::fprintf(stderr, "kqplayer: cannot open %s: %s\n", url.c_str(), error->message);
+    g_clear_error(&error);
+  }
+}
+
+}  // namespace kq

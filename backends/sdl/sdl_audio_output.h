@@ -1,0 +1,32 @@
+// The sound card: an SDL2 audio device that pulls 16-bit stereo from the mixer on SDL's audio
+// thread, or plays silence while there is no mixer to pull from.
+#pragma once
+
+#include <cstdint>
+
+namespace kq {
+
+class Mixer;
+
+class SdlAudioOutput {
+ public:
+  SdlAudioOutput() = default;
+  ~SdlAudioOutput();
+  SdlAudioOutput(const SdlAudioOutput&) = delete;
+  SdlAudioOutput& operator=(const SdlAudioOutput&) = delete;
+
+  // Opens the default output device at `rate` frames per second and starts it. Without a device
+  // it says so in one line on stderr and returns false; the player then runs silently.
+  bool Open(Mixer* mixer, int rate);
+  void Close();
+  bool IsOpen() const { return device_ != 0; }
+
+ private:
+  static void Fill(void* userdata, uint8_t* stream, int length);
+
+  Mixer* mixer_ = nullptr;
+  uint32_t device_ = 0;
+  bool audioInitialised_ = false;
+};
+
+}  // namespace kq

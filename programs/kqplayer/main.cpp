@@ -1,0 +1,62 @@
+// kqplayer: the desktop player. Takes no options and starts in its working directory; a GTK
+// window with the menu bar and the GL device, a real clock, SDL sound.
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "app/app_state.h"
+#include "app/startup.h"
+#include "base/clock.h"
+#include "base/file_system.h"
+#include "ffmpeg/ffmpeg_video_decoder.h"
+#include "fluidsynth/fluid_midi_synth.h"
+#include "gtk/area_device.h"
+#include "gtk/gtk_shell.h"
+#include "media/mixer.h"
+#include "sdl/sdl_audio_output.h"
+
+namespace {
+
+std::string ExecutablePath(const char* argv0) {
+  char buffer[4096];
+  ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+  if (length > 0) return std::string(buffer, static_cast<size_t>(length));
+  return argv0 != nullptr ? argv0 : "kqplayer";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::error_code error;
+  std::filesystem::path start = std::filesystem::current_path(error);
+  if (error) start = "/";
+
+  kq::RealClock clock;
+  kq::FileSystem files(start.string());
+  kq::GtkShell shell;
+  kq::Platform platform;
+  platform.clock = &clock;
+  platform.shell = &shell;
+  platform.files = &files;
+  // Music: MIDI through FluidSynth, video clips through FFmpeg, both sounding through the mixer.
+  kq::FluidMidiSynth midiSynth;
+  kq::FfmpegVideoDecoder videoDecoder;
+  platform.midiSynth = &midiSynth;
+  platform.videoDecoder = &videoDecoder;
+  platform.executablePath = ExecutablePath(argc > 0 ? argv[0] : nullptr);
+  kq::AppState app(platform);
+  // The GL device is made with the window's GL area and becomes app.device there.
+  kq::AreaDevice device(app, shell);
+  shell.SetGlAreaHooks(device.Hooks());
+  shell.SetFrameCounter(&app.frameCount);
+
+  // Everything the player sounds goes through its mixer; the sound card pulls from it.
+  kq::SdlAudioOutput audio;
+  audio.Open(app.mixer.get(), app.mixer->OutputRate());
+  int exitCode = kq::RunApplication(app);
+  audio.Close();
+  shell.DestroyMainWindow();  // already gone after a normal close; the device goes with it
+  return exitCode;
+}

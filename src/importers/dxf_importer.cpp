@@ -1,0 +1,168 @@
+// DXF import: every 3DFACE entity becomes one four-cornered face of group 0, drawn flat-shaded and
+// double-sided; nothing else of the drawing is read.
+#include "importers/dxf_importer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/frame_clock.h"
+#include "importers/import_common.h"
+#include "importers/text_lines.h"
+#include "importers/text_numbers.h"
+#include "scene/model_normals.h"
+#include "scene/model_record.h"
+
+namespace kq {
+namespace {
+
+// Codes and values are compared and parsed on at most this many characters of a line.
+constexpr size_t DXF_LINE_LENGTH = 19;
+constexpr std::string_view DXF_FACE_MARKER = "3DFACE";
+// The codes of a 3DFACE after its first one ("10"), in the order they must come.
+constexpr std::string_view DXF_FOLLOWING_CODES[] = {"20", "30", "11", "21", "31", "12",
+                                                    "22", "32", "13", "23", "33"};
+constexpr float DXF_GROUP_GREY = 200.0f;
+
+// Lines without spaces and tabs, empty ones skipped. A line is taken whole and its first 19
+// characters are used, so the rest of a long value never passes for a code line. Every line equal
+// to "3DFACE" is counted wherever it stands.
+class DxfLines {
+ public:
+  explicit DxfLines(std::span<const uint8_t> bytes) : reader_(bytes, 0) {}
+
+  bool Next(std::string_view& line) {
+    std::string_view raw;
+    while (reader_.Next(raw)) {
+      size_t length = 0;
+      for (char c : raw) {
+        if (c == ' ' || c == '\t') continue;
+        buffer_[length++] = c;
+        if (length == DXF_LINE_LENGTH) break;
+      }
+      if (length == 0) continue;
+      line = std::string_view(buffer_.data(), length);
+      if (line == DXF_FACE_MARKER) ++markers_;
+      return true;
+    }
+    return false;
+  }
+
+  bool NextValue(float& value) {
+    std::string_view line;
+    if (!Next(line)) return false;
+    value = ParseLeadingFloat(line);
+    return true;
+  }
+
+  int Markers() const { return markers_; }
+
+ private:
+  TextLineReader reader_;
+  std::array<char, DXF_LINE_LENGTH> buffer_ = {};
+  int markers_ = 0;
+};
+
+// P1 to P4 of one 3DFACE.
+using DxfFace = std::array<Vec3, 4>;
+
+bool IsCode(std::string_view line, std::string_view code) {
+  return line.size() == 2 && line[0] == code[0] && line[1] == code[1];
+}
+
+// The 3DFACE whose marker was just read: its first coordinate comes after the first "10" line, the
+// others must follow in the fixed order.
+bool ReadFace(DxfLines& lines, DxfFace& face) {
+  std::string_view line;
+  do {
+    if (!lines.Next(line)) return false;
+  } while (!IsCode(line, "10"));
+  float values[12] = {};
+  if (!lines.NextValue(values[0])) return false;
+  for (int i = 1; i < 12; ++i) {
+    if (!lines.Next(line) || !IsCode(line, DXF_FOLLOWING_CODES[i - 1]) || !lines.NextValue(values[i])) return false;
+  }
+  for (int p = 0; p < 4; ++p) face[p] = {values[3 * p], values[3 * p + 1], values[3 * p + 2]};
+  return true;
+}
+
+enum class DxfResult : uint8_t { NoFaces, Broken, Read };
+
+// One pass with the outcome of counting the markers first and then reading that many faces: every
+// marker must start a complete face, except that reading ends once the record is full.
+DxfResult ReadFaces(std::span<const uint8_t> bytes, std::vector<DxfFace>& faces) {
+  DxfLines lines(bytes);
+  std::string_view line;
+  while (faces.size() < static_cast<size_t>(MAX_FACES)) {
+    int before = lines.Markers();
+    bool found = false;
+    while (lines.Next(line)) {
+      if (lines.Markers() > before) {
+        found = true;
+        break;
+      }
+    }
+    if (!found) break;
+    faces.emplace_back();
+    if (!ReadFace(lines, faces.back())) return DxfResult::Broken;
+  }
+  if (lines.Markers() == 0) return DxfResult::NoFaces;
+  // A marker passed over while looking for a "10" is a face that was never read.
+  if (faces.size() < static_cast<size_t>(MAX_FACES) && static_cast<size_t>(lines.Markers()) > faces.size()) {
+    return DxfResult::Broken;
+  }
+  return DxfResult::Read;
+}
+
+void FillRecord(ModelRecord& record, const std::vector<DxfFace>& faces) {
+  auto count = static_cast<int>(faces.size());
+  record.faceCount = count;
+  record.colors[0] = {255.0f, 255.0f, 255.0f, 255.0f};
+  record.colorCount = 1;
+  record.uvs[0] = {0.0f, 0.0f};
+  record.uvCount = 1;
+  // The corners run P3, P2, P1, P4: the file's winding turned for the left-handed scene.
+  constexpr int ORDER[4] = {2, 1, 0, 3};
+  for (int j = 0; j < count; ++j) {
+    Face& face = record.faces[j];
+    face.used = 1;
+    face.group = 0;
+    face.cornerCount = 4;
+    for (int k = 0; k < 4; ++k) {
+      auto entry = static_cast<uint16_t>(4 * j + k);
+      record.positions[entry] = faces[j][ORDER[k]];
+      face.corners[k] = {entry, 0, 0, 0};
+    }
+  }
+  record.vertexCount = static_cast<uint16_t>(4 * count);
+  Group& group = record.groups[0];
+  group.color[0] = group.color[1] = group.color[2] = DXF_GROUP_GREY;
+  group.color[3] = 255.0f;
+  group.displayMode = 3;
+  group.doubleSided = 1;
+  ComputeNormals(record);
+  record.drawModeChanged = 1;
+}
+
+}  // namespace
+
+bool ImportDxf(AppState& app, int slot, std::string_view fileName) {
+  ModelRecord* record = BeginImport(app, slot);
+  if (record == nullptr) return false;
+  std::vector<uint8_t> bytes;
+  if (!ReadImportFile(app, fileName, bytes)) return false;
+  // Faces beyond the record's capacity are left out.
+  std::vector<DxfFace> faces;
+  DxfResult result = ReadFaces(bytes, faces);
+  if (result == DxfResult::NoFaces) return false;
+  SetImportFileName(*record, fileName);
+  if (result == DxfResult::Broken) return false;
+  FillRecord(*record, faces);
+  RestartFrameClock(app.frame, *app.clock);
+  return true;
+}
+
+}  // namespace kq

@@ -1,0 +1,13 @@
+// Imports an LWO model file into a model slot.
+#pragma once
+
+#include <string_view>
+
+namespace kq {
+
+struct AppState;
+
+// True on success; false when the file cannot be opened or lacks the chunks a model needs.
+bool ImportLwo(AppState& app, int slot, std::string_view fileName);
+
+}  // namespace kq

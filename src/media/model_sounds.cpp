@@ -1,0 +1,31 @@
+// Model sounds.
+#include "media/model_sounds.h"
+
+#include <vector>
+
+#include "app/app_state.h"
+#include "base/file_system.h"
+#include "media/wav_reader.h"
+
+namespace kq {
+
+void LoadModelSound(AppState& app, int slot, int soundIndex, std::string_view fileName) {
+  if (slot < 0 || slot >= MODEL_SOUND_SLOTS || soundIndex < 1 || soundIndex >= MODEL_SOUNDS_PER_SLOT) return;
+  ModelSoundTable& table = *app.modelSounds;
+  SoundClip& clip = table.clips[slot][soundIndex];
+  clip = SoundClip{};
+  std::vector<uint8_t> bytes;
+  if (app.files->ReadFile(fileName, bytes)) ReadWav(bytes, clip);
+  table.loaded[slot][soundIndex] = true;
+}
+
+void ClearModelSounds(AppState& app, int slot) {
+  if (slot < 0 || slot >= MODEL_SOUND_SLOTS) return;
+  ModelSoundTable& table = *app.modelSounds;
+  for (int i = 0; i < MODEL_SOUNDS_PER_SLOT; ++i) {
+    table.clips[slot][i] = SoundClip{};
+    table.loaded[slot][i] = false;
+  }
+}
+
+}  // namespace kq

@@ -1,0 +1,44 @@
+// The music player.
+#include "media/music_player.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "app/app_state.h"
+#include "base/file_system.h"
+#include "base/fixed_text.h"
+#include "media/media_state.h"
+#include "media/midi_file.h"
+
+namespace kq {
+
+bool IsStandardMidiName(std::string_view file) {
+  return file.find(".mid") != std::string_view::npos || file.find(".rmi") != std::string_view::npos;
+}
+
+void MusicPlay(AppState& app, std::string_view file, bool loop) {
+  MediaState& media = *app.media;
+  if (!media.midi) return;
+  std::string_view kept = file.substr(0, std::min(file.size(), MEDIA_NAME_CAPACITY - 1));
+  if (kept == FieldText(media.musicFile)) return;
+  CopyToField(media.musicFile, kept);
+  std::vector<uint8_t> bytes;
+  auto song = std::make_shared<MidiSong>();
+  if (!app.files->ReadFile(kept, bytes) || !ReadMidiFile(bytes, *song)) {
+    media.midi->Stop(MIDI_PLAYER_MUSIC, true);
+    return;
+  }
+  // A standard MIDI file starts from the General MIDI defaults; other songs keep the channels as
+  // they were left.
+  media.midi->Start(MIDI_PLAYER_MUSIC, std::move(song), loop, IsStandardMidiName(kept), true);
+}
+
+void MusicStop(AppState& app) {
+  MediaState& media = *app.media;
+  if (!media.midi || media.musicFile[0] == '\0') return;
+  media.musicFile[0] = '\0';
+  media.midi->Stop(MIDI_PLAYER_MUSIC, true);
+}
+
+}  // namespace kq

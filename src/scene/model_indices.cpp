@@ -1,0 +1,72 @@
+// Count and index limits of a loaded record.
+#include "scene/model_indices.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace kq {
+namespace {
+
+template <typename T>
+void EnsureOneEntry(std::vector<T>& array) {
+  if (array.empty()) array.resize(1);
+}
+
+uint16_t Within(uint16_t index, size_t size) { return index < size ? index : 0; }
+
+int32_t ClampCount(int32_t count, size_t limit) {
+  return static_cast<int32_t>(std::clamp<int64_t>(count, 0, static_cast<int64_t>(limit)));
+}
+
+}  // namespace
+
+void ClampModelIndices(ModelRecord& record) {
+  record.faceCount = ClampCount(record.faceCount, record.faces.size());
+  if (record.faceCount > 0) {
+    EnsureOneEntry(record.positions);
+    EnsureOneEntry(record.normals);
+    EnsureOneEntry(record.colors);
+    EnsureOneEntry(record.uvs);
+    EnsureOneEntry(record.skin);
+    EnsureOneEntry(record.deformedPositions);
+    EnsureOneEntry(record.vertexNormals);
+  }
+  size_t vertexLimit = std::min({record.positions.size(), record.skin.size(), record.deformedPositions.size(),
+                                 record.vertexNormals.size()});
+  record.vertexCount = static_cast<uint16_t>(std::min<size_t>(record.vertexCount, vertexLimit));
+  record.normalCount = static_cast<uint16_t>(std::min<size_t>(record.normalCount, record.normals.size()));
+  record.colorCount = static_cast<uint16_t>(std::min<size_t>(record.colorCount, record.colors.size()));
+  record.uvCount = static_cast<uint16_t>(std::min<size_t>(record.uvCount, record.uvs.size()));
+
+  for (int32_t f = 0; f < record.faceCount; ++f) {
+    Face& face = record.faces[f];
+    if (face.cornerCount > MAX_FACE_CORNERS) face.cornerCount = MAX_FACE_CORNERS;
+    for (FaceCorner& corner : face.corners) {
+      corner.vertex = Within(corner.vertex, vertexLimit);
+      corner.normal = Within(corner.normal, record.normals.size());
+      corner.color = Within(corner.color, record.colors.size());
+      corner.uv = Within(corner.uv, record.uvs.size());
+    }
+    if (face.group < 0 || face.group >= MAX_GROUPS) face.group = 0;
+  }
+
+  record.textureCount = ClampCount(record.textureCount, MAX_TEXTURES);
+  record.groupCount = ClampCount(record.groupCount, MAX_GROUPS);
+  record.motionCount = ClampCount(record.motionCount, MAX_MOTIONS);
+  record.boneCount = ClampCount(record.boneCount, MAX_BONES);
+  record.soundCount = ClampCount(record.soundCount, MAX_SOUNDS);
+  for (Group& group : record.groups) {
+    if (group.textureIndex < 0 || group.textureIndex >= MAX_TEXTURES) group.textureIndex = 0;
+  }
+  for (Bone& bone : record.bones) {
+    if (bone.parent < 0 || bone.parent >= MAX_BONES) bone.parent = 0;
+    for (MotionKeyList& list : bone.keyLists) {
+      list.count = ClampCount(list.count, list.keys.size());
+      list.capacity = static_cast<int32_t>(list.keys.size());
+    }
+  }
+  record.currentMotion = std::clamp(record.currentMotion, 0, std::max(record.motionCount - 1, 0));
+}
+
+}  // namespace kq

@@ -1,0 +1,126 @@
+// Creation of model records in their two allocation modes, with every default.
+#include "scene/model_record.h"
+
+#include <new>
+#include <string>
+
+#include "base/cp932.h"
+#include "base/fixed_text.h"
+
+namespace kq {
+namespace {
+
+constexpr const char* NEW_RECORD_NAME = "新規.KQP";
+constexpr const char* NEW_MOTION_NAME = "モーション名";
+constexpr const char* NO_SOUND_NAME = "なし";
+constexpr const char* ROOT_BONE_NAME = "親ボーン";
+constexpr const char* BONE_NAME = "ボーン";
+constexpr const char* GROUP_NAME_PREFIX = "グループ ";  // followed by the group index
+constexpr int32_t DEFAULT_FRAME_COUNT = 60;
+
+// Names in a record are cp932 bytes, like the names read from files.
+struct DefaultNames {
+  std::string newRecord = Utf8ToCp932(NEW_RECORD_NAME);
+  std::string newMotion = Utf8ToCp932(NEW_MOTION_NAME);
+  std::string noSound = Utf8ToCp932(NO_SOUND_NAME);
+  std::string rootBone = Utf8ToCp932(ROOT_BONE_NAME);
+  std::string bone = Utf8ToCp932(BONE_NAME);
+  std::string groupPrefix = Utf8ToCp932(GROUP_NAME_PREFIX);
+};
+
+const DefaultNames& Names() {
+  static const DefaultNames names;
+  return names;
+}
+
+// Header, motion table, sounds, flags and placement: what both modes set.
+void SetPlainDefaults(ModelRecord& record) {
+  record.version = NEW_RECORD_VERSION;
+  CopyToField(record.fileName, Names().newRecord);
+  for (float& channel : record.modelColor) channel = 255.0f;
+  record.motionCount = 1;
+  record.motions[0].used = 1;
+  CopyToField(record.motions[0].name, Names().newMotion);
+  for (MotionEntry& motion : record.motions) motion.frameCount = DEFAULT_FRAME_COUNT;
+  record.soundCount = 1;
+  CopyToField(record.soundNames[0], Names().noSound);
+  record.lightingEnabled = 1;
+  record.useVertexColors = 0;
+  record.outlineEnabled = 0;
+  record.outlineWidth = 1.0f;
+  record.boneCount = 2;
+  record.inUse = 1;
+  record.fillMode = 2;
+  record.scale = {1.0f, 1.0f, 1.0f};
+}
+
+BoneKey IdentityKey() {
+  BoneKey key;
+  key.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
+  key.scale = {1.0f, 1.0f, 1.0f};
+  return key;
+}
+
+void SetFullCapacityDefaults(ModelRecord& record) {
+  record.positions.assign(MAX_VERTICES, Vec3{});
+  record.normals.assign(MAX_VERTICES, Vec3{});
+  record.colors.assign(MAX_VERTICES, Color4{});
+  record.uvs.assign(MAX_VERTICES, TexCoord{});
+  VertexSkin bound;
+  bound.autoBind = 1;
+  record.skin.assign(MAX_VERTICES, bound);
+  record.deformedPositions.assign(MAX_VERTICES, Vec3{});
+  record.vertexNormals.assign(MAX_VERTICES, Vec3{});
+  record.faces.assign(MAX_FACES, Face{});
+  record.textureCount = 1;
+  record.groupCount = 1;
+  for (int g = 0; g < MAX_GROUPS; ++g) SetGroupDefaults(record.groups[g], g);
+  record.keyListLength = FULL_KEY_LIST_LENGTH;
+  MotionKeyList list;
+  list.count = 1;
+  list.capacity = FULL_KEY_CAPACITY;
+  list.keys.assign(FULL_KEY_CAPACITY, IdentityKey());
+  for (int b = 0; b < MAX_BONES; ++b) {
+    Bone& bone = record.bones[b];
+    CopyToField(bone.name, b == 0 ? Names().rootBone : Names().bone);
+    bone.parent = 0;
+    bone.keyLists.assign(FULL_KEY_LIST_LENGTH, list);
+    BoneRest& rest = record.boneRest[b];
+    rest.position = {};
+    rest.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
+    rest.scale = {1.0f, 1.0f, 1.0f};
+  }
+}
+
+}  // namespace
+
+void SetGroupDefaults(Group& group, int index) {
+  group = Group{};
+  CopyToField(group.name, Names().groupPrefix + std::to_string(index));
+  group.textureIndex = 0;
+  group.color[0] = group.color[1] = group.color[2] = 200.0f;
+  group.color[3] = 255.0f;
+  group.displayMode = 4;
+  group.legacyParam = 0;
+  group.uvTransform[0] = group.uvTransform[1] = 0.0f;
+  group.uvTransform[2] = group.uvTransform[3] = 1.0f;
+  group.doubleSided = 0;
+  group.reservedMode = 4;
+  group.mirror = 0;
+  group.specularEnabled = 0;
+  group.specularColor[0] = group.specularColor[1] = group.specularColor[2] = 64;
+}
+
+std::unique_ptr<ModelRecord> CreateModelRecord(RecordMode mode) {
+  // Running out of memory leaves the slot empty rather than ending the player.
+  try {
+    auto record = std::make_unique<ModelRecord>();
+    SetPlainDefaults(*record);
+    if (mode == RecordMode::FullCapacity) SetFullCapacityDefaults(*record);
+    return record;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+}  // namespace kq

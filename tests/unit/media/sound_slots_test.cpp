@@ -1,0 +1,113 @@
+// Movie sound slots and model sounds: loading marks a slot even for a missing or broken file, the
+// slot range, the channel rotation with the eighth play cutting the first, the recorded plays, and
+// the model sound table filled by a KQP model's sound names.
+#include "media/sound_slots.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "media/mixer.h"
+#include "media/model_sounds.h"
+#include "scene/model_slots.h"
+#include "support/kqp_writer.h"
+#include "support/temp_dir.h"
+#include "support/test_app.h"
+#include "support/wav_fixture.h"
+
+namespace kq {
+namespace {
+
+using testing::TempDir;
+using testing::TestApp;
+
+std::vector<uint8_t> Beep(uint32_t frames = 44100) {
+  std::vector<int16_t> samples(frames, 8000);
+  return testing::WriteWav(WAV_FORMAT_PCM, 1, 44100, 16, testing::Pcm16Bytes(samples));
+}
+
+struct SoundTest : ::testing::Test {
+  SoundTest() : player(dir.Path()) {}
+  TempDir dir;
+  TestApp player;
+};
+
+TEST_F(SoundTest, LoadingMarksTheSlotEvenWhenTheFileIsNoSound) {
+  dir.Write("beep.wav", Beep());
+  dir.Write("text.wav", "not a sound");
+  EXPECT_TRUE(LoadSound(*player, 1, "beep.wav"));
+  EXPECT_TRUE(LoadSound(*player, 2, "text.wav"));
+  EXPECT_TRUE(LoadSound(*player, 99, "missing.wav"));
+  EXPECT_FALSE(LoadSound(*player, 100, "beep.wav"));
+  EXPECT_FALSE(LoadSound(*player, -1, "beep.wav"));
+  const SoundSlotTable& table = *player->sounds;
+  EXPECT_TRUE(table.loaded[1] && table.loaded[2] && table.loaded[99]);
+  EXPECT_FALSE(table.loaded[0]);
+  EXPECT_EQ(table.clips[1].frameCount, 44100u);
+  EXPECT_EQ(table.clips[2].frameCount, 0u);
+  EXPECT_TRUE(player.shell.messages.empty());  // nothing is reported
+}
+
+TEST_F(SoundTest, PlaysRotateOverSevenChannelsAndTheEighthCutsTheFirst) {
+  dir.Write("beep.wav", Beep());
+  for (int slot = 1; slot <= 8; ++slot) LoadSound(*player, slot, "beep.wav");
+  for (int slot = 1; slot <= 7; ++slot) {
+    player->stepCount = static_cast<uint64_t>(10 + slot);
+    PlaySound(*player, slot);
+  }
+  for (int channel = 1; channel <= 7; ++channel) EXPECT_TRUE(player->mixer->ChannelPlaying(channel));
+  PlaySound(*player, 8);
+  const std::vector<SoundPlay>& plays = player->sounds->plays;
+  ASSERT_EQ(plays.size(), 8u);
+  const int channels[] = {2, 3, 4, 5, 6, 7, 1, 2};
+  for (size_t i = 0; i < plays.size(); ++i) {
+    EXPECT_EQ(plays[i].slot, static_cast<int>(i) + 1);
+    EXPECT_EQ(plays[i].channel, channels[i]);
+  }
+  EXPECT_EQ(plays[0].step, 11u);
+  // Channel 2 now holds the eighth play, from its start.
+  EXPECT_TRUE(player->mixer->ChannelPlaying(2));
+  EXPECT_FALSE(player->mixer->ChannelPlaying(MIXER_LOOP_CHANNEL));
+}
+
+TEST_F(SoundTest, UnloadedSlotsPlayNothingButABrokenLoadedSlotStillTakesAChannel) {
+  dir.Write("beep.wav", Beep());
+  LoadSound(*player, 3, "beep.wav");
+  PlaySound(*player, 3);  // channel 2
+  PlaySound(*player, 4);  // not loaded: nothing, the counter stays
+  PlaySound(*player, 100);
+  EXPECT_EQ(player->mixer->ChannelCounter(), 2);
+  LoadSound(*player, 5, "missing.wav");
+  for (int i = 0; i < 6; ++i) PlaySound(*player, 5);  // channels 3..7, then 1
+  PlaySound(*player, 5);                               // channel 2: the beep is cut, silence plays
+  EXPECT_FALSE(player->mixer->ChannelPlaying(2));
+  EXPECT_EQ(player->sounds->plays.size(), 8u);
+}
+
+TEST_F(SoundTest, AKqpModelFillsItsRowOfTheModelSoundTable) {
+  dir.Write("step.wav", Beep(100));
+  testing::KqpModel model = testing::MakeKqpQuad(2003030);
+  model.sounds = {"なし", "step.wav", "missing.wav"};
+  dir.Write("model.kqp", testing::WriteKqp(model));
+  player->skinningLevel = 6;
+  Model3_Init(*player, 5);
+  ASSERT_TRUE(LoadModelFile(*player, 5, "model.kqp"));
+  const ModelSoundTable& table = *player->modelSounds;
+  EXPECT_FALSE(table.loaded[5][0]);
+  EXPECT_TRUE(table.loaded[5][1]);
+  EXPECT_EQ(table.clips[5][1].frameCount, 100u);
+  EXPECT_TRUE(table.loaded[5][2]);
+  EXPECT_EQ(table.clips[5][2].frameCount, 0u);
+  EXPECT_FALSE(table.loaded[5][3]);
+  EXPECT_FALSE(table.loaded[4][1]);
+
+  LoadModelSound(*player, 64, 1, "step.wav");  // outside the table: ignored
+  LoadModelSound(*player, 0, 100, "step.wav");
+  LoadModelSound(*player, 0, 0, "step.wav");
+  EXPECT_FALSE(table.loaded[0][0]);
+  ClearModelSounds(*player, 5);
+  EXPECT_FALSE(table.loaded[5][1]);
+}
+
+}  // namespace
+}  // namespace kq
