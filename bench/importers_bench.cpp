@@ -1,10 +1,10 @@
 // The five model importers on the sample files and on generated 10 000-face files, each into a
 // fresh slot the way a load does it; DXF and LWO side by side with Assimp reading the same files.
-#include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <assimp/Importer.hpp>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -32,7 +32,8 @@ constexpr int GENERATED_FACES = 10000;
 
 // A (columns + 1) x (rows + 1) grid of points in the z = 0 plane, row by row.
 std::array<float, 3> GridPoint(int column, int row) {
-  return {static_cast<float>(column) * 0.5f, static_cast<float>(row) * 0.25f, static_cast<float>((column * row) % 7)};
+  return {static_cast<float>(column) * 0.5f, static_cast<float>(row) * 0.25f,
+          static_cast<float>((column * row) % 7)};
 }
 
 std::string RokGrid() {
@@ -71,7 +72,7 @@ std::vector<uint8_t> MxGrid() {
   testing::MxModel model;
   model.names = {"grid"};
   for (int q = 0; q < GENERATED_FACES; ++q) {
-    testing::MxQuadSpec quad = testing::MakeMxQuad(0, static_cast<int16_t>(q % 4));
+    testing::MxQuadData quad = testing::MakeMxQuad(0, static_cast<int16_t>(q % 4));
     auto p = GridPoint(q % 100, q / 100);
     for (auto& v : quad.vertices) {
       for (int axis = 0; axis < 3; ++axis) v[axis] += p[axis];
@@ -87,7 +88,7 @@ std::string MqoGrid() {
   document.materials = {{"a", "1.000 0.500 0.250 1.000", "C:\\textures\\a.bmp"},
                         {"b", "0.250 0.500 1.000 1.000", ""}};
   for (int o = 0; o < 4; ++o) {
-    testing::MqoObjectSpec object;
+    testing::MqoObject object;
     object.name = "part" + std::to_string(o);
     for (int row = 0; row <= 50; ++row) {
       for (int column = 0; column <= 50; ++column) object.vertices.push_back(GridPoint(column, row + 50 * o));
@@ -95,7 +96,8 @@ std::string MqoGrid() {
     for (int row = 0; row < 50; ++row) {
       for (int column = 0; column < 50; ++column) {
         int a = row * 51 + column;
-        object.faces.push_back({{a, a + 1, a + 52, a + 51}, (row + column) % 2, {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}}});
+        object.faces.push_back(
+            {{a, a + 1, a + 52, a + 51}, (row + column) % 2, {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}}});
       }
     }
     document.objects.push_back(object);
@@ -105,17 +107,18 @@ std::string MqoGrid() {
 
 std::vector<uint8_t> LwoGrid() {
   testing::LwoModel model;
-  model.surfaces = {{"Grid", std::array<uint8_t, 3>{200, 100, 50}}, {"Other", std::array<uint8_t, 3>{1, 2, 3}}};
+  model.surfaces = {{"Grid", std::array<uint8_t, 3>{200, 100, 50}},
+                    {"Other", std::array<uint8_t, 3>{1, 2, 3}}};
   for (int row = 0; row <= 100; ++row) {
     for (int column = 0; column <= 100; ++column) model.points.push_back(GridPoint(column, row));
   }
   for (int row = 0; row < 100; ++row) {
     for (int column = 0; column < 100; ++column) {
       auto a = static_cast<uint16_t>(row * 101 + column);
-      model.polygons.push_back({{a, static_cast<uint16_t>(a + 101), static_cast<uint16_t>(a + 102),
-                                 static_cast<uint16_t>(a + 1)},
-                                static_cast<int16_t>(1 + (row + column) % 2),
-                                {}});
+      model.polygons.push_back(
+          {{a, static_cast<uint16_t>(a + 101), static_cast<uint16_t>(a + 102), static_cast<uint16_t>(a + 1)},
+           static_cast<int16_t>(1 + (row + column) % 2),
+           {}});
     }
   }
   return testing::WriteLwo(model);
@@ -126,8 +129,9 @@ std::string DxfGrid() {
   for (int q = 0; q < GENERATED_FACES; ++q) {
     int column = q % 100;
     int row = q / 100;
-    std::vector<testing::DxfPair> face = testing::Dxf3dFace(
-        {GridPoint(column, row), GridPoint(column + 1, row), GridPoint(column + 1, row + 1), GridPoint(column, row + 1)});
+    std::vector<testing::DxfPair> face =
+        testing::Dxf3dFace({GridPoint(column, row), GridPoint(column + 1, row),
+                            GridPoint(column + 1, row + 1), GridPoint(column, row + 1)});
     pairs.insert(pairs.end(), face.begin(), face.end());
   }
   testing::DxfStyle style;
@@ -157,7 +161,8 @@ GeneratedFiles& Generated() {
 
 using Import = void (*)(AppState&, int, std::string_view);
 
-void RunImport(benchmark::State& state, const std::string& directory, const std::string& name, Import import) {
+void RunImport(benchmark::State& state, const std::string& directory, const std::string& name,
+               Import import) {
   testing::TestApp player(directory);
   import(*player, 0, name);
   const ModelRecord* record = SlotRecord(*player, 0);
@@ -205,7 +210,20 @@ constexpr Format FORMATS[] = {{"rok", ImportRokFile, false},
 
 std::string SamplesDir() { return std::filesystem::path(KQ_SAMPLES_DIR).lexically_normal().string(); }
 
+// What every importer pays before reading a byte: a fresh full-capacity record in the slot, the
+// one it replaces freed.
+void RunFreshRecord(benchmark::State& state) {
+  testing::TestApp player(Generated().dir.Path());
+  for (auto _ : state) {
+    SetFullCapacityFlag(*player);
+    Model3_Init(*player, 0);
+    benchmark::DoNotOptimize(SlotRecord(*player, 0));
+  }
+}
+
 void RegisterAll() {
+  benchmark::RegisterBenchmark("Ours/fresh-full-capacity-record", RunFreshRecord)
+      ->Unit(benchmark::kMillisecond);
   for (const Format& format : FORMATS) {
     std::string name = std::string("grid.") + format.extension;
     benchmark::RegisterBenchmark(("Ours/generated/" + name).c_str(), [format, name](benchmark::State& state) {
@@ -226,14 +244,15 @@ void RegisterAll() {
       format.import(*probe, 0, file);
       const ModelRecord* record = SlotRecord(*probe, 0);
       if (record == nullptr || record->faceCount == 0) continue;  // refused: nothing to time
-      benchmark::RegisterBenchmark(("Ours/sample/" + label).c_str(), [format, directory, file](benchmark::State& s) {
+      benchmark::RegisterBenchmark(("Ours/sample/" + label).c_str(), [format, directory,
+                                                                      file](benchmark::State& s) {
         RunImport(s, directory, file, format.import);
       })->Unit(benchmark::kMicrosecond);
       if (format.assimpReads) {
         std::string path = entry.path().string();
-        benchmark::RegisterBenchmark(("Assimp/sample/" + label).c_str(),
-                                     [path](benchmark::State& s) { RunAssimp(s, path); })
-            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("Assimp/sample/" + label).c_str(), [path](benchmark::State& s) {
+          RunAssimp(s, path);
+        })->Unit(benchmark::kMicrosecond);
       }
     }
   }

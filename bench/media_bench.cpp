@@ -24,7 +24,8 @@ kq::SoundClip Tone(uint32_t rate, uint16_t channels, float seconds) {
   clip.format.bitsPerSample = 16;
   clip.frameCount = static_cast<uint32_t>(rate * seconds);
   clip.samples.resize(static_cast<size_t>(clip.frameCount) * channels);
-  for (size_t i = 0; i < clip.samples.size(); ++i) clip.samples[i] = 0.1f * std::sin(0.01f * static_cast<float>(i));
+  for (size_t i = 0; i < clip.samples.size(); ++i)
+    clip.samples[i] = 0.1f * std::sin(0.01f * static_cast<float>(i));
   return clip;
 }
 

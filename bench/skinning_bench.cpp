@@ -93,7 +93,7 @@ void BuildModel(SkinnedModel& model, int drawMode) {
   r.drawMode = drawMode;
   r.drawModeChanged = 1;
   BuildSlotRestMatrices(r, *model.resources);
-  RebuildModelBuffers(r, *model.resources);
+  RebuildModelBuffers(nullptr, r, *model.resources);
 }
 
 void BM_PoseAndDeform(benchmark::State& state) {
@@ -103,7 +103,7 @@ void BM_PoseAndDeform(benchmark::State& state) {
   for (auto _ : state) {
     record.currentFrame = (record.currentFrame + 1) % FRAMES;
     BuildBonePoses(record, *model.resources);
-    DeformModel(record, *model.resources);
+    DeformModel(nullptr, record, *model.resources);
     benchmark::DoNotOptimize(record.deformedPositions.data());
   }
   state.SetItemsProcessed(state.iterations() * record.faceCount);
@@ -113,7 +113,7 @@ BENCHMARK(BM_PoseAndDeform)->ArgName("drawMode")->DenseRange(0, 3);
 void BM_RebuildBuffers(benchmark::State& state) {
   SkinnedModel model;
   BuildModel(model, static_cast<int>(state.range(0)));
-  for (auto _ : state) RebuildModelBuffers(*model.record, *model.resources);
+  for (auto _ : state) RebuildModelBuffers(nullptr, *model.record, *model.resources);
 }
 BENCHMARK(BM_RebuildBuffers)->ArgName("drawMode")->DenseRange(1, 3);
 

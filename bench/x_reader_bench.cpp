@@ -1,6 +1,5 @@
-// The X reader side by side with Assimp's X importer on the same bytes: every X sample file and a
-// generated 10 000-face model, in text, binary and compressed form. Pairs are named ours/... and
-// assimp/... so their times compare directly.
+// The X reader side by side with Assimp's X importer on the same bytes (ours/... and assimp/...):
+// every X sample file and a generated 10 000-face model as text, binary and compressed.
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
 
@@ -60,7 +59,8 @@ kq::testing::XWriterFile GeneratedModel() {
 
 void RegisterPair(const std::string& name, std::vector<uint8_t> bytes) {
   auto shared = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
-  benchmark::RegisterBenchmark(("ours/" + name).c_str(), [shared](benchmark::State& s) { ReadOurs(s, *shared); });
+  benchmark::RegisterBenchmark(("ours/" + name).c_str(),
+                               [shared](benchmark::State& s) { ReadOurs(s, *shared); });
   benchmark::RegisterBenchmark(("assimp/" + name).c_str(),
                                [shared](benchmark::State& s) { ReadAssimp(s, *shared); });
 }
@@ -74,8 +74,8 @@ const bool REGISTERED = [] {
     std::sort(paths.begin(), paths.end());
     for (const auto& path : paths) {
       std::ifstream in(path, std::ios::binary);
-      RegisterPair(path.filename().string(),
-                   std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+      RegisterPair(path.filename().string(), std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                                                  std::istreambuf_iterator<char>()));
     }
   }
   kq::testing::XWriterFile model = GeneratedModel();

@@ -382,10 +382,10 @@ void GtkShell::RedrawOnNewFrame() {
 bool GtkShell::PollEvent(ShellEvent& event) {
   RedrawOnNewFrame();
   if (events_.empty() && gtkReady_) Pump();
-  if (TakeEvent(event)) return true;
-  // Steps and a frame follow: whatever they draw goes to the window's context.
+  // Whatever follows, a frame or an event that resets the device, works in the window's context;
+  // GTK may have made another context current while it ran.
   MakeGlCurrent();
-  return false;
+  return TakeEvent(event);
 }
 
 bool GtkShell::WaitEvent(ShellEvent& event) {
@@ -394,6 +394,7 @@ bool GtkShell::WaitEvent(ShellEvent& event) {
     if (!gtkReady_ || window_ == nullptr) return false;
     gtk_main_iteration_do(TRUE);
   }
+  MakeGlCurrent();
   return TakeEvent(event);
 }
 

@@ -12,11 +12,12 @@ const char* const HEADLESS_USAGE =
     "  --steps N              run N fixed steps (default 120)\n"
     "  --batch K              K steps per batch; a frame is drawn after each batch (default 1)\n"
     "  --size WxH             client-area and back-buffer size (default 640x480)\n"
+    "  --png STEP=FILE        write the frame drawn after step STEP as a PNG file; repeatable\n"
     "  --key STEP=VK+|STEP=VK-  press (+) or release (-) virtual key VK before step STEP\n"
     "  --menu STEP=ID[=PATH]  run menu command ID before step STEP; PATH answers its file dialog\n"
     "  --state FILE           write the state report (JSON) after the last step; - for stdout\n"
     "  --audio FILE           write everything mixed as a 16-bit stereo WAV file\n"
-    "  --no-gl                run without a graphics device\n"
+    "  --no-gl                run without a graphics device (no PNG frames)\n"
     "  --help                 show this text\n";
 
 namespace {
@@ -50,6 +51,13 @@ bool ParseMenu(std::string_view text, ScriptedMenu& menu) {
     menu.path = std::string(rest.substr(second + 1));
   }
   return ParseNumber(text.substr(0, first), menu.step) && menu.step >= 1 && ParseNumber(id, menu.commandId);
+}
+
+bool ParseFrame(std::string_view text, FrameRequest& frame) {
+  size_t equals = text.find('=');
+  if (equals == std::string_view::npos || equals + 1 >= text.size()) return false;
+  frame.file = std::string(text.substr(equals + 1));
+  return ParseNumber(text.substr(0, equals), frame.step) && frame.step >= 1;
 }
 
 bool ParseSize(std::string_view text, int& width, int& height) {
@@ -107,6 +115,14 @@ bool ParseHeadlessOptions(int argc, char** argv, HeadlessOptions& options, std::
         return false;
       }
       options.menus.push_back(menu);
+    } else if (arg == "--png") {
+      if (!value(text)) return false;
+      FrameRequest frame;
+      if (!ParseFrame(text, frame)) {
+        error = "bad --png value (want STEP=FILE): " + std::string(text);
+        return false;
+      }
+      options.frames.push_back(frame);
     } else if (arg == "--state") {
       if (!value(text)) return false;
       options.stateFile = std::string(text);

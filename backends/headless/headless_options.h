@@ -20,6 +20,11 @@ struct ScriptedMenu {
   std::string path;
 };
 
+struct FrameRequest {
+  uint64_t step = 0;  // the frame drawn after this step (counted from 1)
+  std::string file;   // the PNG to write it to
+};
+
 struct HeadlessOptions {
   std::string directory;
   uint64_t steps = 120;
@@ -28,6 +33,7 @@ struct HeadlessOptions {
   int height = 480;
   std::vector<ScriptedKey> keys;
   std::vector<ScriptedMenu> menus;
+  std::vector<FrameRequest> frames;
   std::string stateFile;  // "-": stdout; empty: no report
   std::string audioFile;  // the mixed sound as a WAV file; empty: none
   bool noGl = false;

@@ -17,6 +17,7 @@
 #include "base/file_system.h"
 #include "ffmpeg/ffmpeg_video_decoder.h"
 #include "fluidsynth/fluid_midi_synth.h"
+#include "headless/headless_frames.h"
 #include "headless/headless_options.h"
 #include "headless/headless_shell.h"
 #include "headless/state_report.h"
@@ -83,6 +84,37 @@ bool WriteAudio(const HeadlessOptions& options, const AppState& app, const Audio
   return true;
 }
 
+// Writes the frames asked for up to the current step: each is the frame drawn after the batch that
+// ran its step. Returns false when one could not be written.
+bool WriteFrames(const HeadlessOptions& options, const AppState& app, HeadlessGraphics& graphics,
+                 std::vector<bool>& written) {
+  bool ok = true;
+  for (size_t i = 0; i < options.frames.size(); ++i) {
+    const FrameRequest& frame = options.frames[i];
+    if (written[i] || frame.step > app.stepCount) continue;
+    written[i] = true;
+    std::string error;
+    if (!graphics.WriteFrame(frame.file, error)) {
+      std::fprintf(stderr, "kqheadless: cannot write the frame of step %llu to %s: %s\n",
+                   static_cast<unsigned long long>(frame.step), frame.file.c_str(), error.c_str());
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+// Names the frames whose step the run never reached; false when there are any.
+bool ReportMissingFrames(const HeadlessOptions& options, const std::vector<bool>& written) {
+  bool ok = true;
+  for (size_t i = 0; i < options.frames.size(); ++i) {
+    if (written[i]) continue;
+    std::fprintf(stderr, "kqheadless: the run ended before step %llu; %s not written\n",
+                 static_cast<unsigned long long>(options.frames[i].step), options.frames[i].file.c_str());
+    ok = false;
+  }
+  return ok;
+}
+
 }  // namespace
 
 int RunHeadless(int argc, char** argv) {
@@ -102,6 +134,20 @@ int RunHeadless(int argc, char** argv) {
     return 2;
   }
 
+  // The device outlives the player, which may hold textures and buffers on it until the end.
+  HeadlessGraphics graphics;
+  if (!options.noGl) {
+    std::string glError;
+    if (!graphics.Create(options.width, options.height, glError)) {
+      std::fprintf(stderr, "kqheadless: no OpenGL device (%s); running without pictures\n", glError.c_str());
+    }
+  }
+  bool pictures = graphics.Device() != nullptr;
+  if (!pictures && !options.frames.empty()) {
+    std::fprintf(stderr, "kqheadless: no graphics device: the --png frames are not written\n");
+  }
+  std::vector<bool> framesWritten(options.frames.size(), !pictures);
+
   VirtualClock clock;
   FileSystem files(std::filesystem::absolute(options.directory).lexically_normal().string());
   HeadlessShell shell;
@@ -109,6 +155,7 @@ int RunHeadless(int argc, char** argv) {
   platform.clock = &clock;
   platform.shell = &shell;
   platform.files = &files;
+  platform.device = graphics.Device();
   FluidMidiSynth midiSynth;
   FfmpegVideoDecoder videoDecoder;
   platform.midiSynth = &midiSynth;
@@ -131,6 +178,7 @@ int RunHeadless(int argc, char** argv) {
   }
   RestartFrameClock(app.frame, clock);
 
+  bool framesOk = true;
   while (app.stepCount < options.steps && !app.quit) {
     uint64_t count = std::min<uint64_t>(static_cast<uint64_t>(options.batch), options.steps - app.stepCount);
     QueueInput(options, shell, app.stepCount + 1, app.stepCount + count);
@@ -141,11 +189,13 @@ int RunHeadless(int argc, char** argv) {
     uint64_t before = app.stepCount;
     bool running = MainLoopIteration(app);
     PullAudio(*app.mixer, audio, clock.NowMicroseconds());
+    if (pictures) framesOk = WriteFrames(options, app, graphics, framesWritten) && framesOk;
     if (!running) break;
     if (app.stepCount == before) break;  // paused: nothing more can happen
   }
+  framesOk = ReportMissingFrames(options, framesWritten) && framesOk;
   bool reported = WriteReport(options, app, shell);
-  return WriteAudio(options, app, audio) && reported ? 0 : 1;
+  return WriteAudio(options, app, audio) && reported && framesOk ? 0 : 1;
 }
 
 }  // namespace kq

@@ -1,12 +1,17 @@
 // Builds the state report from the application state. Texts are converted from cp932 to UTF-8.
 #include "headless/state_report.h"
 
+#include "anim2d/kqa_animation.h"
 #include "app/app_state.h"
 #include "base/cp932.h"
 #include "base/file_system.h"
 #include "base/fixed_text.h"
+#include "formats/image_slots.h"
+#include "formats/kqb_model.h"
+#include "formats/model_textures.h"
 #include "media/media_state.h"
 #include "media/sound_slots.h"
+#include "movie/movie.h"
 #include "scene/model_slots.h"
 #include "script/script_program.h"
 
@@ -44,12 +49,11 @@ json ModelsSection(const AppState& app) {
   for (int slot = 0; slot < MAX_MODEL_SLOTS; ++slot) {
     const ModelRecord* r = SlotRecord(app, slot);
     if (r == nullptr) continue;
-    const SlotResources* resources = SlotResourcesOf(app, slot);
     json textures = json::array();
     for (int i = 0; i < r->textureCount && i < MAX_TEXTURES; ++i) {
       const TextureEntry& t = r->textures[i];
       if (t.used != 1) continue;
-      bool loaded = resources != nullptr && resources->textures[i] != 0;
+      bool loaded = ModelTextureLoaded(app, slot, i);
       textures.push_back({{"index", i},
                           {"name", Cp932ToUtf8(FieldText(t.name))},
                           {"width", t.width},
@@ -79,6 +83,23 @@ json ModelsSection(const AppState& app) {
   return models;
 }
 
+// Image slots a load went through; a slot whose last load failed shows no entry and the 32 x 32
+// fallback size.
+json ImagesSection(const AppState& app) {
+  json images = json::array();
+  for (int slot = 0; slot < MAX_IMAGE_SLOTS; ++slot) {
+    const ImageSlot& s = app.images->slots[slot];
+    if (!s.requested) continue;
+    const ImageEntry* entry = ImageSlotEntry(app, slot);
+    images.push_back({{"slot", slot},
+                      {"index", entry != nullptr ? s.index : -1},
+                      {"width", entry != nullptr ? entry->width : FALLBACK_IMAGE_SIDE},
+                      {"height", entry != nullptr ? entry->height : FALLBACK_IMAGE_SIDE},
+                      {"loaded", entry != nullptr && entry->loaded}});
+  }
+  return images;
+}
+
 // Sound-slot plays, the media window and the music player.
 json SoundsSection(const AppState& app) {
   json plays = json::array();
@@ -86,6 +107,60 @@ json SoundsSection(const AppState& app) {
     plays.push_back({{"step", play.step}, {"slot", play.slot}, {"channel", play.channel}});
   }
   return plays;
+}
+
+// The movie and the playback state of its objects.
+json MovieSection(const AppState& app) {
+  const Movie& movie = *app.movie;
+  json objects = json::array();
+  for (int i = 0; i < movie.objectCount; ++i) {
+    const MovieObject& object = movie.objects[i];
+    objects.push_back({{"index", i},
+                       {"kind", object.kind},
+                       {"currentKey", object.currentKey},
+                       {"nextKey", object.nextKey},
+                       {"blend", object.blend}});
+  }
+  return {{"loaded", movie.loaded},
+          {"file", Cp932ToUtf8(FieldText(movie.fileName))},
+          {"frameCount", movie.frameCount},
+          {"currentFrame", movie.currentFrame},
+          {"objectCount", movie.objectCount},
+          {"loop", app.movieLoop},
+          {"objects", objects}};
+}
+
+// The 2D-animation slots that hold an animation.
+json KqaSection(const AppState& app) {
+  json slots = json::array();
+  for (int slot = 0; slot < MAX_KQA_SLOTS; ++slot) {
+    const KqaAnimation* a = app.kqa->slots[slot].animation.get();
+    if (a == nullptr) continue;
+    slots.push_back({{"slot", slot},
+                     {"active", app.kqa->slots[slot].active},
+                     {"playing", a->playing},
+                     {"frame", a->currentFrame},
+                     {"position", json::array({a->kqaPositionX, a->kqaPositionY})},
+                     {"partCount", a->partCount},
+                     {"imageCount", a->imageCount}});
+  }
+  return slots;
+}
+
+// The KQB slots that hold a model.
+json KqbSection(const AppState& app) {
+  json slots = json::array();
+  for (int slot = 0; slot < MAX_KQB_SLOTS; ++slot) {
+    const KqbModel* m = app.kqb->slots[slot].model.get();
+    if (m == nullptr) continue;
+    slots.push_back({{"slot", slot},
+                     {"active", app.kqb->slots[slot].active},
+                     {"frame", m->currentFrame},
+                     {"position", json::array({m->kqbPosition.x, m->kqbPosition.y})},
+                     {"vertexCount", m->VertexCount()},
+                     {"boneCount", m->kqbBoneCount}});
+  }
+  return slots;
 }
 
 json MediaSection(const AppState& app) {
@@ -118,8 +193,12 @@ json BuildStateReport(const AppState& app, const std::vector<RecordedMessage>& m
   report["program"] = ProgramSection(app);
   report["text"] = TextSection(app);
   report["models"] = ModelsSection(app);
+  report["images"] = ImagesSection(app);
+  report["movie"] = MovieSection(app);
   report["sounds"] = SoundsSection(app);
   report["media"] = MediaSection(app);
+  report["kqa"] = KqaSection(app);
+  report["kqb"] = KqbSection(app);
   report["music"] = {{"file", Cp932ToUtf8(FieldText(app.media->musicFile))}};
   return report;
 }

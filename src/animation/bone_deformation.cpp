@@ -3,9 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
-#include "animation/matrix_math.h"
 #include "animation/mesh_corners.h"
+#include "animation/model_buffer_access.h"
 #include "animation/model_buffer_build.h"
 #include "animation/motion_playback.h"
 #include "app/app_state.h"
@@ -18,8 +19,45 @@ namespace {
 
 Vec3 Subtract(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
-Vec3 BoneResult(const Vec3& p, int bone, const SkinningBones& bones) {
-  return TransformPoint(Subtract(p, bones.pivots[bone]), bones.poses[bone]);
+// TransformPoint(p - pivot(bone), pose(bone)) with the same operations in the same order, written
+// out here so that the per-vertex loops compile without calls.
+inline Vec3 BoneResult(const Vec3& p, int bone, const SkinningBones& bones) {
+  const Vec3& pivot = bones.pivots[bone];
+  const float(&m)[4][4] = bones.poses[bone].m;
+  const float x = p.x - pivot.x;
+  const float y = p.y - pivot.y;
+  const float z = p.z - pivot.z;
+  return {x * m[0][0] + y * m[1][0] + z * m[2][0] + m[3][0],
+          x * m[0][1] + y * m[1][1] + z * m[2][1] + m[3][1],
+          x * m[0][2] + y * m[1][2] + z * m[2][2] + m[3][2]};
+}
+
+// The skinned point for bone indices already inside the table.
+inline Vec3 SkinPoint(const Vec3& p, int bone1, int bone2, float weight, const SkinningBones& bones) {
+  if (weight > 0.0f && weight < 1.0f) {
+    const Vec3 q1 = BoneResult(p, bone1, bones);
+    const Vec3 q2 = BoneResult(p, bone2, bones);
+    const float rest = 1.0f - weight;
+    return {q1.x + rest * (q2.x - q1.x), q1.y + rest * (q2.y - q1.y), q1.z + rest * (q2.z - q1.z)};
+  }
+  return BoneResult(p, weight == 1.0f ? bone1 : bone2, bones);
+}
+
+int BoneLimit(const SkinningBones& bones) { return std::clamp(bones.boneCount, 0, MAX_BONES); }
+
+// Skins `count` points into `out`; out-of-range bone indices are corrected in the skins. With a
+// filter only the points whose byte is set.
+template <class Skin>
+void SkinPoints(const Vec3* points, Skin* skins, size_t count, const SkinningBones& bones,
+                const uint8_t* filter, Vec3* out) {
+  const int limit = BoneLimit(bones);
+  for (size_t v = 0; v < count; ++v) {
+    if (filter != nullptr && filter[v] == 0) continue;
+    Skin& skin = skins[v];
+    if (skin.bone1 >= limit) skin.bone1 = 0;
+    if (skin.bone2 >= limit) skin.bone2 = 0;
+    out[v] = SkinPoint(points[v], skin.bone1, skin.bone2, skin.weight, bones);
+  }
 }
 
 // A zero-area face gets the zero vector instead of a division by zero.
@@ -32,50 +70,80 @@ Vec3 FaceNormal(const Vec3& p0, const Vec3& p1, const Vec3& p2) {
   return {n.x / length, n.y / length, n.z / length};
 }
 
-void SkinAllVertices(ModelRecord& record, const SkinningBones& bones, const uint8_t* vertexFilter) {
-  const size_t vertices = DeformVertexLimit(record);
-  for (size_t v = 0; v < vertices; ++v) {
-    if (vertexFilter != nullptr && vertexFilter[v] == 0) continue;
-    VertexSkin& skin = record.skin[v];
-    record.deformedPositions[v] = SkinVertex(record.positions[v], skin.bone1, skin.bone2, skin.weight, bones);
+// A taking-part face's normal from its deformed corners 0, 1, 2, added to the sum of each of its
+// corner vertices (a vertex named twice counts twice). The sums are reached through plain pointers
+// and the normal kept in a local, so that the stores do not force reloads of what was just read.
+inline void AddFaceNormal(Face& face, size_t vertices, const Vec3* deformed, Vec3* sums, int32_t* counts) {
+  if (!TakesPart(face, vertices)) return;
+  const Vec3 normal = FaceNormal(deformed[face.corners[0].vertex], deformed[face.corners[1].vertex],
+                                 deformed[face.corners[2].vertex]);
+  face.normal = normal;
+  const int corners = CornersOf(face);
+  for (int c = 0; c < corners; ++c) {
+    const uint16_t v = face.corners[c].vertex;
+    sums[v] = {sums[v].x + normal.x, sums[v].y + normal.y, sums[v].z + normal.z};
+    counts[v] += 1;
   }
 }
 
+// The plain average of two or more face normals, not renormalised; one face's normal stays as it is.
+inline void AverageNormal(Vec3& sum, int32_t count) {
+  if (count < 2) return;
+  const float divisor = static_cast<float>(count);
+  sum = {sum.x / divisor, sum.y / divisor, sum.z / divisor};
+}
+
+void SkinAllVertices(ModelRecord& record, const SkinningBones& bones, const uint8_t* vertexFilter) {
+  SkinPoints(record.positions.data(), record.skin.data(), DeformVertexLimit(record), bones, vertexFilter,
+             record.deformedPositions.data());
+}
+
+// A deformed frame rewrites only the position and the normal of each device vertex.
+constexpr size_t POSITION_OFFSET = offsetof(DeviceVertex, position);
+constexpr size_t NORMAL_OFFSET = offsetof(DeviceVertex, normal);
+
 // drawMode 1: the deformed positions and normals go into each group's vertices, fan triangle by
 // fan triangle in face order; diffuse and uv stay as built.
-void WriteGroupVertices(const ModelRecord& record, SlotResources& resources) {
-  const size_t vertexLimit = DeformVertexLimit(record);
-  const size_t faces = DeformFaceLimit(record);
-  size_t cursor[MAX_GROUPS] = {};
-  for (size_t f = 0; f < faces; ++f) {
-    const Face& face = record.faces[f];
-    if (face.group < 0 || face.group >= MAX_GROUPS || resources.bufferCounts[face.group] <= 0) continue;
-    if (!TakesPart(face, vertexLimit)) continue;
-    std::vector<DeviceVertex>& buffer = resources.buffers.vertexBuffers[face.group];
-    size_t& next = cursor[face.group];
-    const int indices = FanIndexCount(face);
-    for (int i = 0; i < indices && next < buffer.size(); ++i, ++next) {
-      const uint16_t v = face.corners[FanCorner(i)].vertex;
-      buffer[next].position = record.deformedPositions[v];
-      buffer[next].normal = record.vertexNormals[v];
+void WriteGroupVertices(GraphicsDevice* device, const ModelRecord& record, SlotResources& resources) {
+  ModelBuffers& buffers = resources.buffers;
+  for (int g = 0; g < MAX_BUFFER_GROUPS; ++g) {
+    if (resources.bufferCounts[g] <= 0) continue;
+    OpenBuffer out =
+        OpenExistingBuffer(device, resources.vertexBuffers[g], static_cast<size_t>(resources.bufferCounts[g]),
+                           buffers.vertexBuffers[g]);
+    if (out.bytes == nullptr) continue;
+    size_t next = 0;
+    for (int32_t f : buffers.groupFaces[g]) {
+      const Face& face = record.faces[f];
+      const int indices = FanIndexCount(face);
+      for (int i = 0; i < indices; ++i, ++next) {
+        const uint16_t v = face.corners[FanCorner(i)].vertex;
+        // Copied straight from the arrays: a temporary would cost a stalled load per vertex.
+        WriteBytes(out, next * sizeof(DeviceVertex) + POSITION_OFFSET, &record.deformedPositions[v],
+                   sizeof(Vec3));
+        WriteBytes(out, next * sizeof(DeviceVertex) + NORMAL_OFFSET, &record.vertexNormals[v], sizeof(Vec3));
+      }
     }
+    CloseBuffer(device, out);
   }
 }
 
 // drawMode 2: the shared mesh's vertices are skinned and only their positions rewritten.
-void DeformSharedMesh(SlotResources& resources, const SkinningBones& bones) {
+void DeformSharedMesh(GraphicsDevice* device, SlotResources& resources, const SkinningBones& bones) {
   SharedVertexMesh* mesh = resources.buffers.sharedMesh.get();
   if (mesh == nullptr) return;
   const size_t vertices = std::min<size_t>(static_cast<size_t>(std::max(mesh->vertexCount, 0)),
                                            std::min(mesh->positions.size(), mesh->skins.size()));
   if (mesh->deformedPositions.size() < vertices) mesh->deformedPositions.resize(vertices);
+  SkinPoints(mesh->positions.data(), mesh->skins.data(), vertices, bones, nullptr,
+             mesh->deformedPositions.data());
+  OpenBuffer out =
+      OpenExistingBuffer(device, resources.vertexBuffers[0], vertices, resources.buffers.vertexBuffers[0]);
+  if (out.bytes == nullptr) return;
   for (size_t i = 0; i < vertices; ++i) {
-    MeshSkin& skin = mesh->skins[i];
-    mesh->deformedPositions[i] = SkinVertex(mesh->positions[i], skin.bone1, skin.bone2, skin.weight, bones);
+    WriteBytes(out, i * sizeof(DeviceVertex) + POSITION_OFFSET, &mesh->deformedPositions[i], sizeof(Vec3));
   }
-  std::vector<DeviceVertex>& buffer = resources.buffers.vertexBuffers[0];
-  const size_t written = std::min(vertices, buffer.size());
-  for (size_t i = 0; i < written; ++i) buffer[i].position = mesh->deformedPositions[i];
+  CloseBuffer(device, out);
 }
 
 // drawMode 3: only the vertices of the CPU set are skinned; the batches are blended by the device.
@@ -83,12 +151,31 @@ void DeformCpuSet(ModelRecord& record, SlotResources& resources, const SkinningB
   BonePairBatches* batches = resources.buffers.bonePairBatches.get();
   if (batches == nullptr) return;
   const size_t vertices = DeformVertexLimit(record);
-  if (batches->cpuVertexFlags.size() < vertices) batches->cpuVertexFlags.resize(vertices, 0);
-  if (batches->cpuFaceFlags.size() < DeformFaceLimit(record)) {
-    batches->cpuFaceFlags.resize(DeformFaceLimit(record), 0);
+  const size_t faces = DeformFaceLimit(record);
+  const int limit = BoneLimit(bones);
+  for (int32_t v : batches->cpuVertices) {
+    if (static_cast<size_t>(v) >= vertices) continue;
+    VertexSkin& skin = record.skin[v];
+    if (skin.bone1 >= limit) skin.bone1 = 0;
+    if (skin.bone2 >= limit) skin.bone2 = 0;
+    record.deformedPositions[v] = SkinPoint(record.positions[v], skin.bone1, skin.bone2, skin.weight, bones);
   }
-  SkinAllVertices(record, bones, batches->cpuVertexFlags.data());
-  if (record.lightingEnabled != 0) RecomputeVertexNormals(record, resources, batches->cpuFaceFlags.data());
+  if (record.lightingEnabled == 0) return;
+  // The normal recompute over the flagged faces. Every vertex starts from zero; only the flagged
+  // vertices can be reached by a flagged face, so only they need the division.
+  std::vector<int32_t>& counters = resources.buffers.normalCounters;
+  if (counters.size() < vertices) counters.resize(vertices);
+  Vec3* sums = record.vertexNormals.data();
+  int32_t* counts = counters.data();
+  std::fill_n(sums, vertices, Vec3{});
+  std::fill_n(counts, vertices, 0);
+  for (int32_t f : batches->cpuFaces) {
+    if (static_cast<size_t>(f) >= faces) continue;
+    AddFaceNormal(record.faces[f], vertices, record.deformedPositions.data(), sums, counts);
+  }
+  for (int32_t v : batches->cpuVertices) {
+    if (static_cast<size_t>(v) < vertices) AverageNormal(sums[v], counts[v]);
+  }
 }
 
 }  // namespace
@@ -103,16 +190,10 @@ SkinningBones SkinningBonesOf(const ModelRecord& record, const SlotResources& re
 
 Vec3 SkinVertex(const Vec3& p, uint16_t& bone1, uint16_t& bone2, float weight, const SkinningBones& bones) {
   // Indices beyond the bone count (or the bone table) move with the root.
-  const int limit = std::clamp(bones.boneCount, 0, MAX_BONES);
+  const int limit = BoneLimit(bones);
   if (bone1 >= limit) bone1 = 0;
   if (bone2 >= limit) bone2 = 0;
-  if (weight > 0.0f && weight < 1.0f) {
-    const Vec3 q1 = BoneResult(p, bone1, bones);
-    const Vec3 q2 = BoneResult(p, bone2, bones);
-    const float rest = 1.0f - weight;
-    return {q1.x + rest * (q2.x - q1.x), q1.y + rest * (q2.y - q1.y), q1.z + rest * (q2.z - q1.z)};
-  }
-  return BoneResult(p, weight == 1.0f ? bone1 : bone2, bones);
+  return SkinPoint(p, bone1, bone2, weight, bones);
 }
 
 void RecomputeVertexNormals(ModelRecord& record, SlotResources& resources, const uint8_t* faceFilter) {
@@ -120,35 +201,19 @@ void RecomputeVertexNormals(ModelRecord& record, SlotResources& resources, const
   const size_t faces = DeformFaceLimit(record);
   std::vector<int32_t>& counters = resources.buffers.normalCounters;
   if (counters.size() < vertices) counters.resize(vertices);
-  for (size_t v = 0; v < vertices; ++v) {
-    record.vertexNormals[v] = {};
-    counters[v] = 0;
-  }
+  Vec3* sums = record.vertexNormals.data();
+  int32_t* counts = counters.data();
+  std::fill_n(sums, vertices, Vec3{});
+  std::fill_n(counts, vertices, 0);
+  const Vec3* deformed = record.deformedPositions.data();
   for (size_t f = 0; f < faces; ++f) {
-    Face& face = record.faces[f];
-    if (faceFilter != nullptr && faceFilter[f] == 0) continue;
-    if (!TakesPart(face, vertices)) continue;
-    face.normal = FaceNormal(record.deformedPositions[face.corners[0].vertex],
-                             record.deformedPositions[face.corners[1].vertex],
-                             record.deformedPositions[face.corners[2].vertex]);
-    // Every corner counts, so a vertex named twice in one face counts twice.
-    const int corners = CornersOf(face);
-    for (int c = 0; c < corners; ++c) {
-      const uint16_t v = face.corners[c].vertex;
-      Vec3& sum = record.vertexNormals[v];
-      sum = {sum.x + face.normal.x, sum.y + face.normal.y, sum.z + face.normal.z};
-      counters[v] += 1;
-    }
+    if (faceFilter == nullptr || faceFilter[f] != 0)
+      AddFaceNormal(record.faces[f], vertices, deformed, sums, counts);
   }
-  for (size_t v = 0; v < vertices; ++v) {
-    if (counters[v] < 2) continue;
-    const float divisor = static_cast<float>(counters[v]);
-    Vec3& sum = record.vertexNormals[v];
-    sum = {sum.x / divisor, sum.y / divisor, sum.z / divisor};
-  }
+  for (size_t v = 0; v < vertices; ++v) AverageNormal(sums[v], counts[v]);
 }
 
-void DeformModel(ModelRecord& record, SlotResources& resources) {
+void DeformModel(GraphicsDevice* device, ModelRecord& record, SlotResources& resources) {
   EnsureDeformArrays(record);
   const SkinningBones bones = SkinningBonesOf(record, resources);
   switch (record.drawMode) {
@@ -159,10 +224,10 @@ void DeformModel(ModelRecord& record, SlotResources& resources) {
     case 1:
       SkinAllVertices(record, bones, nullptr);
       RecomputeVertexNormals(record, resources, nullptr);
-      WriteGroupVertices(record, resources);
+      WriteGroupVertices(device, record, resources);
       break;
     case 2:
-      DeformSharedMesh(resources, bones);
+      DeformSharedMesh(device, resources, bones);
       break;
     case 3:
       DeformCpuSet(record, resources, bones);
@@ -181,7 +246,7 @@ void DeformModels(AppState& app) {
     SlotResources* resources = SlotResourcesOf(app, slot);
     if (record == nullptr || resources == nullptr) continue;
     BuildModelWorldMatrix(*record, *resources);
-    if (record->animated == 1) DeformModel(*record, *resources);
+    if (record->animated == 1) DeformModel(app.device, *record, *resources);
   }
 }
 

@@ -11,6 +11,7 @@ namespace kq {
 
 struct AppState;
 struct SlotResources;
+class GraphicsDevice;
 
 // The bone matrices of one slot as skinning reads them.
 struct SkinningBones {
@@ -30,8 +31,9 @@ Vec3 SkinVertex(const Vec3& p, uint16_t& bone1, uint16_t& bone2, float weight, c
 // filter, only faces whose byte is set contribute; every vertex normal is reset first.
 void RecomputeVertexNormals(ModelRecord& record, SlotResources& resources, const uint8_t* faceFilter);
 
-// Skins the slot's model by its drawMode into its arrays and buffers.
-void DeformModel(ModelRecord& record, SlotResources& resources);
+// Skins the slot's model by its drawMode into its arrays and buffers: the device's buffers, or
+// their CPU arrays when `device` is null.
+void DeformModel(GraphicsDevice* device, ModelRecord& record, SlotResources& resources);
 
 // The drawn-frame stage: buffers rebuilt where the draw mode changed, rest and pose matrices, then
 // per slot the world matrix and, for animated models, the deformation.

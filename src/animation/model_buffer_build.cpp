@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "animation/mesh_corners.h"
+#include "animation/model_buffer_access.h"
 #include "animation/model_buffers.h"
 #include "app/app_state.h"
 #include "scene/model_record.h"
@@ -80,34 +81,39 @@ DeviceVertex MakeDeviceVertex(const Vec3& position, const Vec3& normal, const Me
   return vertex;
 }
 
-// drawMode 1: one array per group with a vertex per fan-triangle corner, built from the rest
-// positions and the file normals.
-void BuildGroupVertexBuffers(const ModelRecord& record, SlotResources& resources) {
-  std::vector<int32_t> groupFaces[MAX_GROUPS];
-  CollectGroupFaces(record, groupFaces);
+// drawMode 1: one buffer per group with a vertex per fan-triangle corner, built from the rest
+// positions and the file normals. A refused buffer leaves its group with count 0.
+void BuildGroupVertexBuffers(GraphicsDevice* device, const ModelRecord& record, SlotResources& resources) {
+  ModelBuffers& buffers = resources.buffers;
+  CollectGroupFaces(record, buffers.groupFaces);
   const int groups = GroupsInUse(record);
   for (int g = 0; g < groups; ++g) {
     int32_t n = 0;
-    for (int32_t f : groupFaces[g]) n += FanIndexCount(record.faces[f]);
-    resources.bufferCounts[g] = n;
+    for (int32_t f : buffers.groupFaces[g]) n += FanIndexCount(record.faces[f]);
+    resources.bufferCounts[g] = 0;
     if (n == 0) continue;
-    std::vector<DeviceVertex>& buffer = resources.buffers.vertexBuffers[g];
-    buffer.reserve(static_cast<size_t>(n));
-    for (int32_t f : groupFaces[g]) {
+    OpenBuffer out = CreateOpenBuffer(device, BufferKind::BufferVertices, static_cast<size_t>(n),
+                                      resources.vertexBuffers[g], buffers.vertexBuffers[g]);
+    if (out.bytes == nullptr) continue;
+    size_t next = 0;
+    for (int32_t f : buffers.groupFaces[g]) {
       const Face& face = record.faces[f];
       const int indices = FanIndexCount(face);
       for (int i = 0; i < indices; ++i) {
         const FaceCorner& corner = face.corners[FanCorner(i)];
-        buffer.push_back(MakeDeviceVertex(record.positions[corner.vertex], CornerNormal(record, corner),
-                                          CornerColor(record, face, corner), CornerUv(record, corner)));
+        WriteElement(out, next++,
+                     MakeDeviceVertex(record.positions[corner.vertex], CornerNormal(record, corner),
+                                      CornerColor(record, face, corner), CornerUv(record, corner)));
       }
     }
+    CloseBuffer(device, out);
+    resources.bufferCounts[g] = n;
   }
 }
 
-// drawMode 2: every corner merged into one mesh over all groups, one vertex array and an index
-// array per group.
-void BuildSharedMesh(const ModelRecord& record, SlotResources& resources) {
+// drawMode 2: every corner merged into one mesh over all groups, one vertex buffer and an index
+// buffer per group. Without the vertex buffer no group has anything to draw.
+void BuildSharedMesh(GraphicsDevice* device, const ModelRecord& record, SlotResources& resources) {
   std::vector<int32_t> groupFaces[MAX_GROUPS];
   CollectGroupFaces(record, groupFaces);
   auto mesh = std::make_unique<SharedVertexMesh>();
@@ -149,30 +155,46 @@ void BuildSharedMesh(const ModelRecord& record, SlotResources& resources) {
   }
   mesh->deformedPositions.assign(static_cast<size_t>(mesh->vertexCount), Vec3{});
 
-  std::vector<DeviceVertex>& buffer = resources.buffers.vertexBuffers[0];
-  buffer.reserve(static_cast<size_t>(mesh->vertexCount));
+  OpenBuffer vertices =
+      CreateOpenBuffer(device, BufferKind::BufferVertices, static_cast<size_t>(mesh->vertexCount),
+                       resources.vertexBuffers[0], resources.buffers.vertexBuffers[0]);
+  const bool drawable = vertices.bytes != nullptr;
   for (int32_t i = 0; i < mesh->vertexCount; ++i) {
-    buffer.push_back(MakeDeviceVertex(mesh->positions[i], mesh->normals[i], mesh->colors[i],
-                                      {mesh->uvs[2 * i], mesh->uvs[2 * i + 1]}));
+    WriteElement(vertices, static_cast<size_t>(i),
+                 MakeDeviceVertex(mesh->positions[i], mesh->normals[i], mesh->colors[i],
+                                  {mesh->uvs[2 * i], mesh->uvs[2 * i + 1]}));
   }
-  for (int g = 0; g < groups; ++g) {
+  CloseBuffer(device, vertices);
+  for (int g = 0; drawable && g < groups; ++g) {
     resources.bufferCounts[g] = 0;
-    std::vector<uint16_t>& indices = resources.buffers.indexBuffers[g];
-    indices.clear();
+    size_t n = 0;
+    for (const MeshFace& meshFace : mesh->groupFaces[g])
+      n += 3 * static_cast<size_t>(meshFace.cornerCount - 2);
+    if (n == 0) continue;
+    ReleaseBufferHandle(device, resources.indexBuffers[g]);
+    OpenBuffer out = CreateOpenBuffer(device, BufferKind::Indices, n, resources.indexBuffers[g],
+                                      resources.buffers.indexBuffers[g]);
+    if (out.bytes == nullptr) continue;
+    size_t next = 0;
     for (const MeshFace& meshFace : mesh->groupFaces[g]) {
       for (int i = 0; i < 3 * (meshFace.cornerCount - 2); ++i) {
-        indices.push_back(static_cast<uint16_t>(meshFace.vertices[FanCorner(i)]));
-        resources.bufferCounts[g] += 1;
+        WriteElement(out, next++, static_cast<uint16_t>(meshFace.vertices[FanCorner(i)]));
       }
     }
+    CloseBuffer(device, out);
+    resources.bufferCounts[g] = static_cast<int32_t>(n);
   }
   resources.buffers.sharedMesh = std::move(mesh);
 }
 
-// Fills the vertex and index arrays of one bone-pair batch from its vertices and faces.
-void FillBatchBuffers(BonePairBatch& batch) {
-  batch.vertexBuffer.clear();
-  batch.vertexBuffer.reserve(static_cast<size_t>(batch.vertexCount));
+// Makes and fills the vertex and index buffers of one bone-pair batch from its vertices and faces.
+// Without its vertex buffer, or with its index buffer refused, the batch draws nothing.
+void FillBatchBuffers(GraphicsDevice* device, BonePairBatch& batch) {
+  batch.indexCount = 0;
+  OpenBuffer vertices =
+      CreateOpenBuffer(device, BufferKind::BlendVertices, static_cast<size_t>(std::max(batch.vertexCount, 0)),
+                       batch.vertexBufferHandle, batch.vertexBuffer);
+  if (vertices.bytes == nullptr) return;
   for (int32_t i = 0; i < batch.vertexCount; ++i) {
     BatchVertex vertex;
     vertex.position = batch.positions[i];
@@ -181,15 +203,24 @@ void FillBatchBuffers(BonePairBatch& batch) {
     vertex.diffuse = PackDiffuse(batch.colors[i]);
     vertex.u = batch.uvs[2 * i];
     vertex.v = batch.uvs[2 * i + 1];
-    batch.vertexBuffer.push_back(vertex);
+    WriteElement(vertices, static_cast<size_t>(i), vertex);
   }
-  batch.indexBuffer.clear();
+  CloseBuffer(device, vertices);
+  size_t n = 0;
+  for (const MeshFace& face : batch.faces) n += 3 * static_cast<size_t>(face.cornerCount - 2);
+  if (n == 0) return;
+  ReleaseBufferHandle(device, batch.indexBufferHandle);
+  OpenBuffer indices =
+      CreateOpenBuffer(device, BufferKind::Indices, n, batch.indexBufferHandle, batch.indexBuffer);
+  if (indices.bytes == nullptr) return;
+  size_t next = 0;
   for (const MeshFace& face : batch.faces) {
     for (int i = 0; i < 3 * (face.cornerCount - 2); ++i) {
-      batch.indexBuffer.push_back(static_cast<uint16_t>(face.vertices[FanCorner(i)]));
+      WriteElement(indices, next++, static_cast<uint16_t>(face.vertices[FanCorner(i)]));
     }
   }
-  batch.indexCount = static_cast<int32_t>(batch.indexBuffer.size());
+  CloseBuffer(device, indices);
+  batch.indexCount = static_cast<int32_t>(n);
 }
 
 // Sends a face to the CPU path: drawn from the deformed arrays, its vertices skinned on the CPU.
@@ -202,7 +233,7 @@ void MarkCpuFace(const Face& face, size_t f, BonePairBatches& batches) {
 // drawMode 3: faces whose corners share one bone pair go into that pair's batch of their group
 // (at most 32 per group); faces whose corners disagree are deformed and drawn on the CPU, and so is
 // the ring of faces around them for their normals.
-void BuildBonePairBatches(ModelRecord& record, SlotResources& resources) {
+void BuildBonePairBatches(GraphicsDevice* device, ModelRecord& record, SlotResources& resources) {
   std::vector<int32_t> groupFaces[MAX_GROUPS];
   CollectGroupFaces(record, groupFaces);
   const size_t vertexLimit = DeformVertexLimit(record);
@@ -302,9 +333,15 @@ void BuildBonePairBatches(ModelRecord& record, SlotResources& resources) {
     const int corners = CornersOf(face);
     for (int c = 0; c < corners; ++c) batches->cpuVertexFlags[face.corners[c].vertex] = 1;
   }
+  for (size_t v = 0; v < vertexLimit; ++v) {
+    if (batches->cpuVertexFlags[v] != 0) batches->cpuVertices.push_back(static_cast<int32_t>(v));
+  }
+  for (size_t f = 0; f < faces; ++f) {
+    if (batches->cpuFaceFlags[f] != 0) batches->cpuFaces.push_back(static_cast<int32_t>(f));
+  }
 
   for (int g = 0; g < groups; ++g) {
-    for (BonePairBatch& batch : batches->batches[g]) FillBatchBuffers(batch);
+    for (BonePairBatch& batch : batches->batches[g]) FillBatchBuffers(device, batch);
   }
   resources.buffers.bonePairBatches = std::move(batches);
 }
@@ -318,27 +355,42 @@ void EnsureDeformArrays(ModelRecord& record) {
   if (record.vertexNormals.size() < vertices) record.vertexNormals.resize(vertices);
 }
 
-void RebuildModelBuffers(ModelRecord& record, SlotResources& resources) {
-  record.drawModeChanged = 0;
-  // Every array of the previous mode goes: vertex and index arrays, the shared mesh, the batches.
+void ReleaseModelBuffers(GraphicsDevice* device, SlotResources& resources) {
   ModelBuffers& buffers = resources.buffers;
   for (int g = 0; g < MAX_BUFFER_GROUPS; ++g) {
+    ReleaseBufferHandle(device, resources.vertexBuffers[g]);
+    ReleaseBufferHandle(device, resources.indexBuffers[g]);
+    resources.bufferCounts[g] = 0;
     buffers.vertexBuffers[g] = {};
     buffers.indexBuffers[g] = {};
-    resources.bufferCounts[g] = 0;
+    buffers.groupFaces[g] = {};
   }
   buffers.sharedMesh.reset();
-  buffers.bonePairBatches.reset();
+  if (buffers.bonePairBatches) {
+    for (std::vector<BonePairBatch>& list : buffers.bonePairBatches->batches) {
+      for (BonePairBatch& batch : list) {
+        ReleaseBufferHandle(device, batch.vertexBufferHandle);
+        ReleaseBufferHandle(device, batch.indexBufferHandle);
+      }
+    }
+    buffers.bonePairBatches.reset();
+  }
+}
+
+void RebuildModelBuffers(GraphicsDevice* device, ModelRecord& record, SlotResources& resources) {
+  record.drawModeChanged = 0;
+  // Everything of the previous mode goes: its device buffers, the arrays, the mesh, the batches.
+  ReleaseModelBuffers(device, resources);
   EnsureDeformArrays(record);
   switch (record.drawMode) {
     case 1:
-      BuildGroupVertexBuffers(record, resources);
+      BuildGroupVertexBuffers(device, record, resources);
       break;
     case 2:
-      BuildSharedMesh(record, resources);
+      BuildSharedMesh(device, record, resources);
       break;
     case 3:
-      BuildBonePairBatches(record, resources);
+      BuildBonePairBatches(device, record, resources);
       break;
     default:
       break;  // drawMode 0 draws from the record's own arrays
@@ -351,7 +403,7 @@ void RebuildModelBuffers(AppState& app) {
     SlotResources* resources = SlotResourcesOf(app, slot);
     if (record == nullptr || resources == nullptr) continue;
     if (record->vertexCount < 1 || record->drawModeChanged != 1) continue;
-    RebuildModelBuffers(*record, *resources);
+    RebuildModelBuffers(app.device, *record, *resources);
   }
 }
 

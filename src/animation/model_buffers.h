@@ -1,5 +1,6 @@
-// CPU-side vertex and index data of a model slot's deformation paths (draw modes 1 to 3), laid out
-// exactly as the device vertices so that handing them to the graphics device is a plain copy.
+// The per-mode structures of a model slot's deformation paths (draw modes 1 to 3) and the CPU
+// arrays that stand for the device buffers when the player runs without a device. Both hold the
+// device vertices exactly as the graphics device receives them.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "base/math_types.h"
+#include "display/device_types.h"
 
 namespace kq {
 
@@ -68,7 +70,11 @@ struct SharedVertexMesh {
   std::vector<Vec3> deformedPositions;
 };
 
-// drawMode 3: faces of one group whose corners all share one bone pair; the device blends them.
+// drawMode 3: faces of one group whose corners all share one bone pair; the device blends them with
+// the two bones' matrices. Drawn as an indexed triangle list of `indexCount` indices from
+// `vertexBufferHandle` (FVF_BLEND_VERTEX, `vertexCount` vertices) and `indexBufferHandle`; with no
+// device, `vertexBuffer` and `indexBuffer` hold the same bytes. A refused buffer leaves its handle
+// 0 and `indexCount` 0.
 struct BonePairBatch {
   int32_t bone1 = 0;
   int32_t bone2 = 0;
@@ -79,8 +85,10 @@ struct BonePairBatch {
   std::vector<MeshColor> colors;
   std::vector<float> uvs;  // u, v pairs
   std::vector<MeshFace> faces;
-  std::vector<BatchVertex> vertexBuffer;
-  std::vector<uint16_t> indexBuffer;
+  DeviceHandle vertexBufferHandle = 0;
+  DeviceHandle indexBufferHandle = 0;
+  std::vector<BatchVertex> vertexBuffer;  // without a device only
+  std::vector<uint16_t> indexBuffer;      // without a device only
   int32_t indexCount = 0;
 };
 
@@ -88,17 +96,23 @@ struct BonePairBatches {
   std::vector<uint8_t> cpuVertexFlags;  // per vertex: deformed on the CPU
   std::vector<uint8_t> mixedFaceFlags;  // per face: drawn from the CPU arrays
   std::vector<uint8_t> cpuFaceFlags;    // per face: normal recomputed on the CPU
+  // The vertices and faces whose flags are set, in ascending order: what each frame walks.
+  std::vector<int32_t> cpuVertices;
+  std::vector<int32_t> cpuFaces;
   int32_t batchCounts[MAX_BUFFER_GROUPS] = {};
   std::vector<BonePairBatch> batches[MAX_BUFFER_GROUPS];
 };
 
-// Everything the deformation keeps per slot besides the record: the per-group vertex and index
-// arrays that stand for the device buffers, the per-mode structures and the normal counters.
+// Everything the deformation keeps per slot besides the record and the device handles: the arrays
+// that stand for the device buffers when there is no device, the per-mode structures and scratch.
 struct ModelBuffers {
-  // drawMode 1: one array per group; drawMode 2: entry 0 holds the shared mesh's vertices.
+  // Without a device only, in place of SlotResources' vertexBuffers and indexBuffers: drawMode 1,
+  // one vertex array per group; drawMode 2, entry 0 holds the shared mesh's vertices and each
+  // group's entry of indexBuffers its 16-bit triangle indices.
   std::vector<DeviceVertex> vertexBuffers[MAX_BUFFER_GROUPS];
-  // drawMode 2: the 16-bit triangle indices of each group.
   std::vector<uint16_t> indexBuffers[MAX_BUFFER_GROUPS];
+  // drawMode 1: the faces written into each group's vertices, in face order.
+  std::vector<int32_t> groupFaces[MAX_BUFFER_GROUPS];
   std::unique_ptr<SharedVertexMesh> sharedMesh;
   std::unique_ptr<BonePairBatches> bonePairBatches;
   std::vector<int32_t> normalCounters;  // scratch of the normal recompute, one per vertex

@@ -18,6 +18,9 @@ namespace {
 
 int BonesInUse(const ModelRecord& record) { return std::clamp(record.boneCount, 0, MAX_BONES); }
 
+// A parent outside the table counts as the root.
+int ParentOf(const Bone& bone) { return bone.parent >= 0 && bone.parent < MAX_BONES ? bone.parent : 0; }
+
 int32_t CurrentFrameCount(const ModelRecord& record) {
   if (record.currentMotion < 0 || record.currentMotion >= MAX_MOTIONS) return 0;
   return record.motions[record.currentMotion].frameCount;
@@ -71,24 +74,27 @@ void LocateBoneKeys(Bone& bone, const MotionKeyList* list, int32_t frame, int32_
 
 Vec3 Subtract(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
-}  // namespace
-
-void LocateMotionKeys(ModelRecord& record) {
-  const int bones = BonesInUse(record);
-  const int32_t frameCount = CurrentFrameCount(record);
-  for (int b = 0; b < bones; ++b) {
-    Bone& bone = record.bones[b];
-    LocateBoneKeys(bone, CurrentKeyList(record, bone), record.currentFrame, frameCount);
+// CatmullRom at one parameter for the ten channels of a key: the same operations in the same
+// order, with the terms that depend only on t worked out once instead of per channel.
+struct SplineAt {
+  explicit SplineAt(float t) {
+    const float t2 = t * t;
+    const float t3 = t2 * t;
+    h1 = t3 - 2.0f * t2 + t;
+    h2 = t3 - t2;
+    h3 = 2.0f * t3 - 3.0f * t2 + 1.0f;
+    h4 = 3.0f * t2 - 2.0f * t3;
   }
-}
+  float operator()(float p0, float p1, float p2, float p3) const {
+    const float m1 = ((p1 - p0) + (p2 - p1)) * 0.5f;
+    const float m2 = ((p2 - p1) + (p3 - p2)) * 0.5f;
+    return h1 * m1 + h2 * m2 + h3 * p1 + h4 * p2;
+  }
+  float h1, h2, h3, h4;
+};
 
-void LocateMotionKeys(AppState& app, int slot) {
-  ModelRecord* record = SlotRecord(app, slot);
-  if (record != nullptr && SlotResourcesOf(app, slot) != nullptr) LocateMotionKeys(*record);
-}
-
-void EvaluateBoneKey(ModelRecord& record, const SlotResources& resources, int b, int key, float t) {
-  if (b < 0 || b >= MAX_BONES) return;
+// EvaluateBoneKey with the rest pivots of the bone and of its parent given.
+void EvaluateBone(ModelRecord& record, int b, int key, float t, const Vec3& pivot, const Vec3& parentPivot) {
   Bone& bone = record.bones[b];
   const MotionKeyList* list = CurrentKeyList(record, bone);
   const int n = KeyCount(list);
@@ -109,7 +115,7 @@ void EvaluateBoneKey(ModelRecord& record, const SlotResources& resources, int b,
   const BoneKey& k1 = list->keys[i];
   const BoneKey& k2 = list->keys[next];
   const BoneKey& k3 = list->keys[next2];
-  auto spline = [t](float p0, float p1, float p2, float p3) { return CatmullRom(p0, p1, p2, p3, t); };
+  const SplineAt spline(t);
 
   bone.keyOffset = {spline(k0.position.x, k1.position.x, k2.position.x, k3.position.x),
                     spline(k0.position.y, k1.position.y, k2.position.y, k3.position.y),
@@ -124,8 +130,7 @@ void EvaluateBoneKey(ModelRecord& record, const SlotResources& resources, int b,
                     spline(k0.scale.y, k1.scale.y, k2.scale.y, k3.scale.y),
                     spline(k0.scale.z, k1.scale.z, k2.scale.z, k3.scale.z)};
 
-  // A parent outside the table counts as the root.
-  const int p = bone.parent >= 0 && bone.parent < MAX_BONES ? bone.parent : 0;
+  const int p = ParentOf(bone);
   if (p == b) {
     // A bone that is its own parent (the root) takes its key position directly; chaining it to its
     // own previous result would make it drift by its key offset on every evaluation.
@@ -133,11 +138,32 @@ void EvaluateBoneKey(ModelRecord& record, const SlotResources& resources, int b,
     return;
   }
   const Bone& parent = record.bones[p];
-  const Vec3 d = Subtract(RestPivot(resources, b), RestPivot(resources, p));
+  const Vec3 d = Subtract(pivot, parentPivot);
   const Vec3 swung = TransformPoint(d, MatrixFromQuaternion(parent.poseRotation));
   bone.posePosition = {swung.x + parent.posePosition.x + bone.keyOffset.x,
                        swung.y + parent.posePosition.y + bone.keyOffset.y,
                        swung.z + parent.posePosition.z + bone.keyOffset.z};
+}
+
+}  // namespace
+
+void LocateMotionKeys(ModelRecord& record) {
+  const int bones = BonesInUse(record);
+  const int32_t frameCount = CurrentFrameCount(record);
+  for (int b = 0; b < bones; ++b) {
+    Bone& bone = record.bones[b];
+    LocateBoneKeys(bone, CurrentKeyList(record, bone), record.currentFrame, frameCount);
+  }
+}
+
+void LocateMotionKeys(AppState& app, int slot) {
+  ModelRecord* record = SlotRecord(app, slot);
+  if (record != nullptr && SlotResourcesOf(app, slot) != nullptr) LocateMotionKeys(*record);
+}
+
+void EvaluateBoneKey(ModelRecord& record, const SlotResources& resources, int b, int key, float t) {
+  if (b < 0 || b >= MAX_BONES) return;
+  EvaluateBone(record, b, key, t, RestPivot(resources, b), RestPivot(resources, ParentOf(record.bones[b])));
 }
 
 void EvaluateBoneKey(AppState& app, int slot, int bone, int key, float t) {
@@ -157,10 +183,15 @@ void BuildRestMatrices(AppState& app) {
 void BuildBonePoses(ModelRecord& record, SlotResources& resources) {
   LocateMotionKeys(record);
   const int bones = BonesInUse(record);
+  // Each pivot once per evaluation rather than once for the bone and once for each child.
+  Vec3 pivots[MAX_BONES];
+  for (int j = 0; j < bones; ++j) pivots[j] = RestPivot(resources, j);
   const Vec3 unitScale{1.0f, 1.0f, 1.0f};
   for (int j = 0; j < bones; ++j) {
     Bone& bone = record.bones[j];
-    EvaluateBoneKey(record, resources, j, bone.poseKey, bone.poseBlend);
+    const int p = ParentOf(bone);
+    EvaluateBone(record, j, bone.poseKey, bone.poseBlend, pivots[j],
+                 p < bones ? pivots[p] : RestPivot(resources, p));
     // The root's own pose never moves its vertices; its rotation acts on its children's positions.
     resources.poseMatrices[j] =
         j == 0 ? ComposeBoneMatrix(Vec3{}, Quaternion{}, unitScale)

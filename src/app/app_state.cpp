@@ -1,11 +1,16 @@
 // Application state construction.
 #include "app/app_state.h"
 
+#include "anim2d/kqa_animation.h"
+#include "formats/image_table.h"
+#include "formats/kqb_model.h"
 #include "media/media_init.h"
 #include "media/media_state.h"
 #include "media/mixer.h"
 #include "media/model_sounds.h"
 #include "media/sound_slots.h"
+#include "movie/movie.h"
+#include "render/staging_buffer.h"
 #include "scene/model_slots.h"
 #include "script/script_program.h"
 
@@ -20,10 +25,15 @@ AppState::AppState(const Platform& platform)
       videoDecoder(platform.videoDecoder),
       executablePath(platform.executablePath),
       models(std::make_unique<ModelSlotTable>()),
+      images(std::make_unique<ImageTable>()),
+      modelDrawing(std::make_unique<ModelDrawState>()),
       mixer(std::make_unique<Mixer>()),
       sounds(std::make_unique<SoundSlotTable>()),
       modelSounds(std::make_unique<ModelSoundTable>()),
-      media(std::make_unique<MediaState>()) {}
+      media(std::make_unique<MediaState>()),
+      movie(std::make_unique<Movie>()),
+      kqa(std::make_unique<KqaSlotTable>()),
+      kqb(std::make_unique<KqbSlotTable>()) {}
 
 AppState::~AppState() { ShutdownMedia(*this); }
 

@@ -9,7 +9,9 @@
 
 #include "app/frame_clock.h"
 #include "app/key_table.h"
+#include "display/display_state.h"
 #include "render/screen_text.h"
+#include "render/text_font.h"
 #include "scene/camera_light.h"
 
 namespace kq {
@@ -26,6 +28,11 @@ struct ModelSoundTable;
 struct MediaState;
 struct ScriptProgram;
 struct ModelSlotTable;
+struct ImageTable;
+struct ModelDrawState;
+struct Movie;
+struct KqaSlotTable;
+struct KqbSlotTable;
 
 inline constexpr const char* DEFAULT_TITLE = " KQ Player 2005";
 
@@ -36,10 +43,10 @@ struct Platform {
   Clock* clock = nullptr;
   Shell* shell = nullptr;
   FileSystem* files = nullptr;
-  GraphicsDevice* device = nullptr;  // none: the player runs without pictures
+  GraphicsDevice* device = nullptr;      // none: the player runs without pictures
   MidiSynth* midiSynth = nullptr;        // none: no music
   VideoDecoder* videoDecoder = nullptr;  // none: no video clips
-  std::string executablePath;        // names the window title
+  std::string executablePath;            // names the window title
 };
 
 struct AppState {
@@ -78,15 +85,22 @@ struct AppState {
   KeyTable keys;
   SceneLighting scene;
   ScreenTextTable text;
+  TextFont textFont;  // the screen text's device font object and glyph atlases
+  DisplayState display;
   std::vector<ScreenTextEntry> lastFrameText;  // what the last frame's text pass drew
   std::unique_ptr<ScriptProgram> program;
-  std::unique_ptr<ModelSlotTable> models;  // the 64 model slots, never null
+  std::unique_ptr<ModelSlotTable> models;        // the 64 model slots, never null
+  std::unique_ptr<ImageTable> images;            // the 1024 image entries and image slots, never null
+  std::unique_ptr<ModelDrawState> modelDrawing;  // staging buffer and tessellation tables, never null
   // Sound and music, never null: the mixer everything sounds through, the 100 movie sound slots,
   // the model sounds, and the media window and music player.
   std::unique_ptr<Mixer> mixer;
   std::unique_ptr<SoundSlotTable> sounds;
   std::unique_ptr<ModelSoundTable> modelSounds;
   std::unique_ptr<MediaState> media;
+  std::unique_ptr<Movie> movie;  // the one real-time movie (the default movie until one loads), never null
+  std::unique_ptr<KqaSlotTable> kqa;  // the 8 2D-animation slots, never null
+  std::unique_ptr<KqbSlotTable> kqb;  // the 32 KQB model slots, never null
 
   // Run bookkeeping.
   uint64_t stepCount = 0;   // steps started since start (the running step's number during a step)

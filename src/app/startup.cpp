@@ -8,6 +8,7 @@
 #include "app/show_message.h"
 #include "base/cp932.h"
 #include "base/file_system.h"
+#include "display/display_device.h"
 #include "media/media_init.h"
 #include "movie/movie_player.h"
 #include "render/screen_text.h"
@@ -34,11 +35,6 @@ void SetSceneDefaults(AppState& app) {
   app.frame.fadeDelta = FADE_DELTA_START;
 }
 
-// The multisampling choice: only once the scene is reset is it actually applied.
-void ApplyAntialiasingChoice(AppState& app, bool applied) {
-  app.antialiasing = applied ? app.skinningLevel != 0 : app.antialiasWish;
-}
-
 }  // namespace
 
 void EnterDataDirectory(AppState& app) {
@@ -61,9 +57,9 @@ bool InitialiseApplication(AppState& app) {
   SetSceneDefaults(app);
   app.displayModeCode = 4;
   app.movieState = 0;
-  ApplyProjection(app);
+  InitialiseDisplayDevice(app);
   InitialiseMedia(app);
-  ApplyAntialiasingChoice(app, false);
+  ChooseAntialiasing(app, app.antialiasWish);
   CreateTextFont(app, 1.0f);
   app.frame.fadeDelta = FADE_DELTA_START;
   RestartFrameClock(app.frame, *app.clock);
@@ -104,7 +100,7 @@ bool StartApplication(AppState& app) {
   SetBackgroundColour(app.scene, 128, 128, 128);
   app.frame.fadeDelta = FADE_DELTA_START;
   ResetProgram(app);
-  ApplyAntialiasingChoice(app, true);
+  ChooseAntialiasing(app, true);
   ChooseMode(app);
   if (app.runMode != RUN_NOTHING) {
     app.title = TitleFromExecutable(app.executablePath);

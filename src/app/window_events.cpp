@@ -6,6 +6,7 @@
 #include "app/app_state.h"
 #include "app/shell.h"
 #include "base/file_system.h"
+#include "display/display_device.h"
 #include "media/media_player.h"
 #include "media/music_player.h"
 #include "movie/movie_player.h"
@@ -112,11 +113,7 @@ void HandleShellEvent(AppState& app, const ShellEvent& event) {
       }
       break;
     case ShellEventKind::Resize:
-      if (event.width > 0 && event.height > 0) {
-        app.backBufferWidth = event.width;
-        app.backBufferHeight = event.height;
-        ApplyProjection(app);
-      }
+      FitToClientArea(app, event.width, event.height);
       break;
     case ShellEventKind::MenuCommand:
       RunMenuCommand(app, event.code);

@@ -2,12 +2,48 @@
 #include "display/frame_presentation.h"
 
 #include "app/app_state.h"
+#include "display/display_device.h"
+#include "display/graphics_device.h"
+#include "render/render_frame.h"
 
 namespace kq {
+namespace {
+
+// Whether the device can draw now; a device that became ready to reset is reset (and draws from the
+// next frame on).
+bool RecoverLostDevice(AppState& app) {
+  if (!app.frame.deviceLost) return true;
+  switch (app.device->TestCooperativeLevel()) {
+    case DeviceStatus::Lost:
+      return false;
+    case DeviceStatus::NotReset:
+      ResetDisplayDevice(app);
+      return false;
+    case DeviceStatus::Ok:
+      app.frame.deviceLost = false;
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 void PresentFrame(AppState& app) {
-  app.lastFrameText.assign(app.text.entries, app.text.entries + app.text.count);
-  app.text.count = 0;
+  PrepareDisplayDevice(app);
+  if (app.device == nullptr) {
+    app.lastFrameText.assign(app.text.entries, app.text.entries + app.text.count);
+    app.text.count = 0;
+    app.frameCount++;
+    return;
+  }
+  // A frame that is not drawn drops the text of its step: it must not pile up for the next one.
+  if (app.videoPlaying || !RecoverLostDevice(app)) {
+    app.text.count = 0;
+    return;
+  }
+  RenderFrame(app);
+  app.text.count = 0;  // also when the scene could not begin
+  if (app.device->Present() == DeviceStatus::Lost) app.frame.deviceLost = true;
   app.frameCount++;
 }
 

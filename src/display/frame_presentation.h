@@ -5,8 +5,10 @@ namespace kq {
 
 struct AppState;
 
-// The frame function: recovers a lost device, renders, presents. Without a device the frame is
-// still completed: the screen-text table is emptied as the text pass would.
+// The frame function: sets up a newly made device, recovers a lost one, renders, presents, and notes
+// a loss that presenting reports. No frame is drawn while a video plays or the device is lost; the
+// steps go on meanwhile. Without a device the frame is still completed: the screen-text table is
+// kept in app.lastFrameText and emptied, as the text pass would.
 void PresentFrame(AppState& app);
 
 }  // namespace kq

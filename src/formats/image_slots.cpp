@@ -1,14 +1,76 @@
-// Image slots. Image files are not read yet: a load is accepted and changes nothing.
+// Image slots over the image table: every load takes a new entry, kept until the program ends.
 #include "formats/image_slots.h"
 
+#include <string>
+
+#include "app/app_state.h"
+#include "display/graphics_device.h"
+#include "formats/device_texture.h"
+
 namespace kq {
+namespace {
 
-void LoadImageSlot(AppState&, int, std::string_view) {}
+bool IsImageSlot(int slot) { return slot >= 0 && slot < MAX_IMAGE_SLOTS; }
 
-bool ImageSlotSize(const AppState&, int, float& width, float& height) {
-  width = 0.0f;
-  height = 0.0f;
-  return false;
+int FirstFreeEntry(const ImageTable& table) {
+  for (int i = 0; i < MAX_IMAGE_ENTRIES; ++i) {
+    if (table.entries[i].inUse == 0) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int LoadImageSlot(AppState& app, int slot, std::string_view fileName) {
+  if (!IsImageSlot(slot)) return -1;
+  ImageTable& table = *app.images;
+  ImageSlot& target = table.slots[slot];
+  target.requested = true;
+  int index = FirstFreeEntry(table);
+  if (index < 0) {
+    // Entries are never given back, so a full table refuses every further load. The slot then
+    // shows nothing rather than the picture an earlier load left in it.
+    target.index = -1;
+    return -1;
+  }
+  ImageEntry& entry = table.entries[index];
+  entry.inUse = 1;
+  target.index = index;
+  entry.fileName.assign(fileName);
+  entry.loaded = LoadTexture(app, entry.texture, fileName, entry.width, entry.height);
+  if (entry.loaded) {
+    target.loaded = 1;
+    return index;
+  }
+  entry.width = FALLBACK_IMAGE_SIDE;
+  entry.height = FALLBACK_IMAGE_SIDE;
+  target.index = -1;
+  return -1;
+}
+
+const ImageEntry* ImageSlotEntry(const AppState& app, int slot) {
+  if (!IsImageSlot(slot)) return nullptr;
+  const ImageSlot& source = app.images->slots[slot];
+  // `loaded` stays 1 after a later failed load; the index tells whether the slot shows anything.
+  if (source.loaded != 1 || source.index < 0 || source.index >= MAX_IMAGE_ENTRIES) return nullptr;
+  return &app.images->entries[source.index];
+}
+
+bool ImageSlotSize(const AppState& app, int slot, float& width, float& height) {
+  const ImageEntry* entry = ImageSlotEntry(app, slot);
+  width = entry != nullptr ? entry->width : 0.0f;
+  height = entry != nullptr ? entry->height : 0.0f;
+  return entry != nullptr;
+}
+
+DeviceHandle ImageSlotTexture(const AppState& app, int slot) {
+  const ImageEntry* entry = ImageSlotEntry(app, slot);
+  return entry != nullptr ? entry->texture : 0;
+}
+
+void BindImageTexture(AppState& app, int image) {
+  if (app.device == nullptr) return;
+  app.device->SetTexture(ImageSlotTexture(app, image));
 }
 
 }  // namespace kq

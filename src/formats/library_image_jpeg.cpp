@@ -6,6 +6,7 @@
 // jpeglib.h needs size_t and FILE declared before it.
 // clang-format off
 #include <jpeglib.h>
+#include <jerror.h>
 // clang-format on
 
 #include "formats/library_image_decoders.h"
@@ -20,6 +21,7 @@ constexpr int JPEG_MAX_SCANS = 1000;
 struct JpegErrorExit {
   jpeg_error_mgr manager;
   jmp_buf jump;
+  bool dataEndedEarly = false;
 };
 
 void ExitOnError(j_common_ptr info) {
@@ -28,6 +30,13 @@ void ExitOnError(j_common_ptr info) {
 }
 
 void IgnoreMessage(j_common_ptr) {}
+
+// Warnings are accepted (real files often carry stray bytes), except the one that says the data
+// ended before the image did: a truncated file gives no texture rather than a half-grey one.
+void NoteWarning(j_common_ptr info, int level) {
+  JpegErrorExit* error = reinterpret_cast<JpegErrorExit*>(info->err);
+  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) error->dataEndedEarly = true;
+}
 
 void LimitScans(j_common_ptr info) {
   if (!info->is_decompressor) return;
@@ -77,7 +86,7 @@ bool Decompress(jpeg_decompress_struct& info, JpegErrorExit& error, jpeg_progres
     if (cmyk) ConvertCmykRow(row, width, info.saw_Adobe_marker);
   }
   jpeg_finish_decompress(&info);
-  return true;
+  return !error.dataEndedEarly;
 }
 
 }  // namespace
@@ -90,6 +99,7 @@ bool DecodeJpegImage(std::span<const uint8_t> bytes, TextureLevel& out) {
   info.err = jpeg_std_error(&error.manager);
   error.manager.error_exit = ExitOnError;
   error.manager.output_message = IgnoreMessage;
+  error.manager.emit_message = NoteWarning;
   jpeg_progress_mgr progress{};
   progress.progress_monitor = LimitScans;
   bool decoded = Decompress(info, error, progress, bytes, out);

@@ -1,10 +1,37 @@
-// Model textures. Not loaded yet: the handles stay empty and the sizes 0.
+// Model textures: the load-texture operation into a slot's handles, sizes into the record.
 #include "formats/model_textures.h"
 
 #include "app/app_state.h"
+#include "formats/device_texture.h"
+#include "scene/model_slots.h"
 
 namespace kq {
+namespace {
 
-void LoadModelTexture(AppState&, int, int, std::string_view) {}
+bool IsTextureIndex(int index) { return index >= 0 && index < MAX_TEXTURES; }
+
+}  // namespace
+
+void LoadModelTexture(AppState& app, int slot, int textureIndex, std::string_view fileName) {
+  ModelRecord* record = SlotRecord(app, slot);
+  SlotResources* resources = SlotResourcesOf(app, slot);
+  if (record == nullptr || resources == nullptr || !IsTextureIndex(textureIndex) || fileName.empty()) return;
+  float width = 0.0f;
+  float height = 0.0f;
+  LoadTexture(app, resources->textures[textureIndex], fileName, width, height);
+  TextureEntry& entry = record->textures[textureIndex];
+  entry.width = static_cast<int32_t>(width);
+  entry.height = static_cast<int32_t>(height);
+}
+
+bool ModelTextureLoaded(const AppState& app, int slot, int textureIndex) {
+  const ModelRecord* record = SlotRecord(app, slot);
+  const SlotResources* resources = SlotResourcesOf(app, slot);
+  if (record == nullptr || resources == nullptr || !IsTextureIndex(textureIndex)) return false;
+  if (app.device != nullptr) return resources->textures[textureIndex] != 0;
+  // A failed load stores (0, 0), and every decoded image is at least 1 x 1.
+  const TextureEntry& entry = record->textures[textureIndex];
+  return entry.width > 0 && entry.height > 0;
+}
 
 }  // namespace kq

@@ -1,8 +1,10 @@
-// MSZIP inflation with zlib's raw inflate, one block at a time, carrying the last block as the
-// dictionary of the next.
+// MSZIP inflation with zlib's raw inflate, one block at a time, the output so far serving as the
+// dictionary of the next block.
 #include "formats/mszip.h"
 
 #include <zlib.h>
+
+#include <algorithm>
 
 #include "base/binary_reader.h"
 
@@ -59,8 +61,7 @@ bool InflateMszip(std::span<const uint8_t> blocks, size_t limit, std::vector<uin
   if (out.size() < limit) out.reserve(out.size() + AnnouncedSize(blocks, limit - out.size()));
   BinaryReader reader(blocks);
   RawInflater inflater;
-  size_t previousStart = out.size();
-  size_t previousSize = 0;
+  const size_t first = out.size();
   // A few bytes too few for a block header are padding, not a block.
   while (reader.Remaining() >= 4) {
     uint16_t uncompressedSize = 0;
@@ -76,13 +77,14 @@ bool InflateMszip(std::span<const uint8_t> blocks, size_t limit, std::vector<uin
 
     size_t start = out.size();
     out.resize(start + uncompressedSize);
-    std::span<const uint8_t> dictionary(out.data() + previousStart, previousSize);
-    if (!inflater.Block(block.subspan(2), std::span<uint8_t>(out.data() + start, uncompressedSize), dictionary)) {
+    // The window of deflate: up to 32 KB of what the blocks before gave.
+    size_t history = std::min(start - first, MSZIP_BLOCK_SIZE);
+    std::span<const uint8_t> dictionary(out.data() + start - history, history);
+    if (!inflater.Block(block.subspan(2), std::span<uint8_t>(out.data() + start, uncompressedSize),
+                        dictionary)) {
       out.resize(start);
       return false;
     }
-    previousStart = start;
-    previousSize = uncompressedSize;
   }
   return true;
 }

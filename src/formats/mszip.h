@@ -1,5 +1,5 @@
 // Inflation of MSZIP data, the block compression of compressed X files: deflate blocks of at most
-// 32 KB each, every block starting with "CK" and using the block before it as its dictionary.
+// 32 KB each, every block starting with "CK" and using the data before it as its dictionary.
 #pragma once
 
 #include <cstddef>

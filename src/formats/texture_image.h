@@ -8,7 +8,7 @@
 namespace kq {
 
 // Images with a side above this are refused: no texture of that size is made.
-constexpr int MAX_TEXTURE_SIDE = 16384;
+constexpr int MAX_TEXTURE_SIDE = 8192;
 
 // The colour key of the library loader: opaque black becomes transparent black.
 constexpr uint32_t COLOUR_KEY_ARGB = 0xFF000000u;

@@ -1,6 +1,5 @@
 // X file reading: the header, inflation of compressed bodies, and the objects that make the static
-// mesh (Frame, FrameTransformMatrix, Mesh, MeshNormals, MeshTextureCoords, MeshMaterialList,
-// Material, TextureFilename). Templates and every other object are skipped whole.
+// mesh (frames, meshes, normals, texture coordinates, materials); every other object is skipped.
 #include "formats/x_file_reader.h"
 
 #include <algorithm>
@@ -20,6 +19,12 @@ constexpr size_t X_HEADER_SIZE = 16;
 constexpr size_t TEXTURE_NAME_LIMIT = NAME_CAPACITY - 1;
 // Positions, normals and texture coordinates are read straight into their arrays as runs of floats.
 static_assert(sizeof(Vec3) == 3 * sizeof(float) && sizeof(TexCoord) == 2 * sizeof(float));
+
+uint32_t Load32(const uint8_t* p) {
+  uint32_t value;
+  std::memcpy(&value, p, 4);
+  return value;
+}
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -133,7 +138,8 @@ class XParser {
     bool framed = scope == Scope::Top || scope == Scope::Frame;
     if (framed && EqualsIgnoringCase(type, "Frame")) return ReadFrame(frame, depth);
     if (framed && EqualsIgnoringCase(type, "Mesh")) return ReadMesh(frame, depth);
-    if (scope == Scope::Frame && EqualsIgnoringCase(type, "FrameTransformMatrix")) return ReadMatrix(frame, depth);
+    if (scope == Scope::Frame && EqualsIgnoringCase(type, "FrameTransformMatrix"))
+      return ReadMatrix(frame, depth);
     if ((scope == Scope::Top || scope == Scope::MaterialList) && EqualsIgnoringCase(type, "Material")) {
       return ReadMaterial(name, scope == Scope::MaterialList, depth);
     }
@@ -142,7 +148,8 @@ class XParser {
       if (EqualsIgnoringCase(type, "MeshTextureCoords")) return ReadTextureCoords(depth);
       if (EqualsIgnoringCase(type, "MeshMaterialList")) return ReadMaterialList(frame, depth);
     }
-    if (scope == Scope::Material && EqualsIgnoringCase(type, "TextureFilename")) return ReadTextureName(depth);
+    if (scope == Scope::Material && EqualsIgnoringCase(type, "TextureFilename"))
+      return ReadTextureName(depth);
     return tokens_.SkipObject(depth) || Damaged();
   }
 
@@ -179,17 +186,36 @@ class XParser {
     if (!ReadCount(count, 1)) return false;
     out.starts.reserve(static_cast<size_t>(count) + 1);
     out.indices.reserve(std::min<size_t>(3 * static_cast<size_t>(count), tokens_.MaxValuesLeft()));
-    for (uint32_t f = 0; f < count; ++f) {
+    for (uint32_t f = 0; f < count;) {
+      // Binary files hold the faces in one integer list: the whole polygons in it are taken from
+      // it directly.
+      size_t available = 0;
+      const uint8_t* run = tokens_.IntegerRun(available);
+      size_t used = 0;
+      while (run != nullptr && f < count && used < available) {
+        uint32_t corners = Load32(run + 4 * used);
+        if (corners > available - used - 1) break;
+        for (uint32_t c = 1; c <= corners; ++c) {
+          uint32_t index = Load32(run + 4 * (used + c));
+          if (index >= limit) return false;
+          out.indices.push_back(index);
+        }
+        out.starts.push_back(static_cast<uint32_t>(out.indices.size()));
+        used += 1 + corners;
+        ++f;
+      }
+      tokens_.ConsumeIntegers(used);
+      if (used > 0) continue;
+      // Text, or a polygon that goes on in the next list.
       uint32_t corners = 0;
       if (!ReadCount(corners, 1)) return false;
-      size_t first = out.indices.size();
-      out.indices.resize(first + corners);
-      uint32_t* indices = out.indices.data() + first;
-      if (!tokens_.ReadUints(indices, corners)) return false;
       for (uint32_t c = 0; c < corners; ++c) {
-        if (indices[c] >= limit) return false;
+        uint32_t index = 0;
+        if (!tokens_.ReadUint(index) || index >= limit) return false;
+        out.indices.push_back(index);
       }
       out.starts.push_back(static_cast<uint32_t>(out.indices.size()));
+      ++f;
     }
     return true;
   }
@@ -242,9 +268,10 @@ class XParser {
   bool ReadMaterial(std::string_view name, bool listed, int depth) {
     XMaterial material;
     // Some writers stop the colour block early; what is missing stays 0.
-    float* values[] = {&material.diffuse[0],  &material.diffuse[1],  &material.diffuse[2],  &material.diffuse[3],
-                       &material.power,       &material.specular[0], &material.specular[1], &material.specular[2],
-                       &material.emissive[0], &material.emissive[1], &material.emissive[2]};
+    float* values[] = {&material.diffuse[0],  &material.diffuse[1],  &material.diffuse[2],
+                       &material.diffuse[3],  &material.power,       &material.specular[0],
+                       &material.specular[1], &material.specular[2], &material.emissive[0],
+                       &material.emissive[1], &material.emissive[2]};
     for (float* value : values) {
       if (!tokens_.ReadFloat(*value)) break;
     }
@@ -291,13 +318,14 @@ class XParser {
   XCollapseScratch scratch_;
 };
 
-// "xof " "0302"|"0303" "txt "|"bin "|"tzip"|"bzip" "0032"|"0064".
 struct XHeader {
   bool binary = false;
   bool compressed = false;
   bool doubles = false;
 };
 
+// "xof ", the version "0302" or "0303", the format "txt ", "bin ", "tzip" or "bzip", the float
+// size "0032" or "0064".
 XReadResult ReadHeader(std::span<const uint8_t> bytes, XHeader& header) {
   if (bytes.size() < X_HEADER_SIZE || std::memcmp(bytes.data(), "xof ", 4) != 0) return XReadResult::NotXFile;
   std::string_view text(reinterpret_cast<const char*>(bytes.data()), X_HEADER_SIZE);
@@ -339,7 +367,8 @@ XReadResult ReadXFile(std::span<const uint8_t> bytes, XMesh& mesh) {
     // The 32-bit size after the header is not needed: the blocks say how much each one holds.
     if (body.size() < 4) return XReadResult::Damaged;
     if (!InflateMszip(body.subspan(4), X_MAX_INFLATED, inflated)) {
-      return inflated.size() + MSZIP_BLOCK_SIZE > X_MAX_INFLATED ? XReadResult::TooLarge : XReadResult::Damaged;
+      return inflated.size() + MSZIP_BLOCK_SIZE > X_MAX_INFLATED ? XReadResult::TooLarge
+                                                                 : XReadResult::Damaged;
     }
     body = inflated;
   }

@@ -35,8 +35,9 @@ void ConvertXMesh(const XMesh& mesh, std::string_view fileName, ModelRecord& rec
     ++record.textureCount;
   }
 
-  size_t vertexCount = std::min({mesh.vertices.size(), static_cast<size_t>(MAX_VERTICES), record.positions.size(),
-                                 record.normals.size(), record.colors.size(), record.uvs.size()});
+  size_t vertexCount =
+      std::min({mesh.vertices.size(), static_cast<size_t>(MAX_VERTICES), record.positions.size(),
+                record.normals.size(), record.colors.size(), record.uvs.size()});
   // Counts saturate at their caps; a mesh larger than a 16-bit count does not wrap around.
   size_t indexCount = std::min(mesh.indices.size(), static_cast<size_t>(X_INDICES_TAKEN));
   size_t faceLimit = std::min({indexCount / 3, static_cast<size_t>(MAX_FACES), record.faces.size()});

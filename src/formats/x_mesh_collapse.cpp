@@ -40,29 +40,34 @@ bool AppendXMesh(const XMeshData& data, XMesh& mesh, XCollapseScratch& scratch) 
     if (count >= 3) triangles += count - 2;
   }
   mesh.indices.reserve(mesh.indices.size() + 3 * triangles);
-  scratch.normalSet.assign(positionCount, 0);
+  scratch.normalOf.assign(positionCount, NO_VERTEX);
   scratch.nextDuplicate.assign(positionCount, NO_VERTEX);
 
   // The vertex for position p with normal n: the position's own if it has no normal yet or the same
-  // one, else a copy with that normal, made the first time it is needed.
-  auto vertexFor = [&](uint32_t p, const Vec3* normal) -> uint32_t {
+  // one, else a copy with that normal, made the first time it is needed. Normal indices are
+  // compared first: the same index is the same normal.
+  auto vertexFor = [&](uint32_t p, uint32_t n) -> uint32_t {
     uint32_t local = p;
-    if (normal == nullptr) return static_cast<uint32_t>(base) + local;
-    if (!scratch.normalSet[p]) {
-      scratch.normalSet[p] = 1;
-      mesh.vertices[base + p].normal = *normal;
+    if (n == NO_VERTEX || scratch.normalOf[p] == n) return static_cast<uint32_t>(base) + local;
+    const Vec3& normal = data.normals[n];
+    if (scratch.normalOf[p] == NO_VERTEX) {
+      scratch.normalOf[p] = n;
+      mesh.vertices[base + p].normal = normal;
       return static_cast<uint32_t>(base) + local;
     }
     for (;;) {
-      if (SameNormal(mesh.vertices[base + local].normal, *normal)) return static_cast<uint32_t>(base) + local;
+      if (scratch.normalOf[local] == n || SameNormal(mesh.vertices[base + local].normal, normal)) {
+        return static_cast<uint32_t>(base) + local;
+      }
       if (scratch.nextDuplicate[local] == NO_VERTEX) break;
       local = scratch.nextDuplicate[local];
     }
     if (mesh.vertices.size() >= X_MAX_VERTICES) return NO_VERTEX;
     uint32_t copy = static_cast<uint32_t>(mesh.vertices.size() - base);
     XVertex duplicate = mesh.vertices[base + p];
-    duplicate.normal = *normal;
+    duplicate.normal = normal;
     mesh.vertices.push_back(duplicate);
+    scratch.normalOf.push_back(n);
     scratch.nextDuplicate.push_back(NO_VERTEX);
     scratch.nextDuplicate[local] = copy;
     return static_cast<uint32_t>(base) + copy;
@@ -81,10 +86,10 @@ bool AppendXMesh(const XMeshData& data, XMesh& mesh, XCollapseScratch& scratch) 
     }
     scratch.corners.resize(count);
     for (uint32_t c = 0; c < count; ++c) {
-      const Vec3* normal = nullptr;
+      uint32_t normal = NO_VERTEX;
       if (c < normalCount) {
         uint32_t n = data.normalFaces.indices[normalFirst + c];
-        if (n < data.normals.size()) normal = &data.normals[n];
+        if (n < data.normals.size()) normal = n;
       }
       uint32_t vertex = vertexFor(data.faces.indices[first + c], normal);
       if (vertex == NO_VERTEX) return false;

@@ -30,7 +30,7 @@ struct XMeshData {
   XPolygons faces;
   bool hasNormals = false;
   std::vector<Vec3> normals;
-  XPolygons normalFaces;  // corner by corner with `faces`
+  XPolygons normalFaces;      // corner by corner with `faces`
   std::vector<TexCoord> uvs;  // by position; missing ones are (0, 0)
   std::vector<XMaterial> materials;
 
@@ -39,9 +39,9 @@ struct XMeshData {
 
 // Working arrays kept between meshes.
 struct XCollapseScratch {
-  std::vector<uint8_t> normalSet;        // by position: its vertex has a normal
-  std::vector<uint32_t> nextDuplicate;   // by vertex of this mesh: the next copy of its position
-  std::vector<uint32_t> corners;         // vertices of the polygon being fanned
+  std::vector<uint32_t> normalOf;       // by vertex of this mesh: its normal's index, or none yet
+  std::vector<uint32_t> nextDuplicate;  // by vertex of this mesh: the next copy of its position
+  std::vector<uint32_t> corners;        // vertices of the polygon being fanned
 };
 
 // Appends the mesh's vertices, triangles and materials to `mesh`. False (TooLarge) when the vertex

@@ -21,7 +21,6 @@ constexpr uint16_t TOKEN_INTEGER_LIST = 6;
 constexpr uint16_t TOKEN_FLOAT_LIST = 7;
 constexpr uint16_t TOKEN_OBRACE = 0x0a;
 constexpr uint16_t TOKEN_CBRACE = 0x0b;
-constexpr uint16_t TOKEN_FIRST_PUNCTUATION = 0x0c;  // ( ) [ ] < > . , ;
 constexpr uint16_t TOKEN_COMMA = 0x13;
 constexpr uint16_t TOKEN_SEMICOLON = 0x14;
 constexpr uint16_t TOKEN_TEMPLATE = 0x1f;
@@ -30,8 +29,8 @@ constexpr uint16_t TOKEN_LAST_TYPE = 0x34;
 constexpr size_t GUID_SIZE = 16;
 
 // Character classes of the text form.
-constexpr uint8_t SEPARATOR = 1;     // white space, control characters, "," ";" and a stray ">"
-constexpr uint8_t ENDS_WORD = 2;     // white space and { } < > ; , "
+constexpr uint8_t SEPARATOR = 1;      // white space, control characters, "," ";" and a stray ">"
+constexpr uint8_t ENDS_WORD = 2;      // white space and { } < > ; , "
 constexpr uint8_t STARTS_NUMBER = 4;  // digits, signs and the decimal point
 
 constexpr std::array<uint8_t, 256> MakeClasses() {
@@ -62,11 +61,6 @@ XTokenStream::XTokenStream(std::span<const uint8_t> body, bool binary, bool doub
 XToken XTokenStream::Next() { return binary_ ? NextBinary() : NextText(); }
 
 bool XTokenStream::SkipObject(int depth) { return binary_ ? SkipBinaryObject(depth) : SkipTextObject(depth); }
-
-size_t XTokenStream::MaxValuesLeft() const {
-  // A text value takes a character and a separator; a binary one four bytes at least.
-  return binary_ ? listLeft_ + reader_.Remaining() / 4 : (bytes_.size() - position_ + 1) / 2;
-}
 
 // ---- text form ----
 
@@ -122,8 +116,7 @@ XToken XTokenStream::NextText() {
   }
 }
 
-bool XTokenStream::ReadUint(uint32_t& out) {
-  if (binary_) return ReadBinaryUint(out);
+bool XTokenStream::ReadTextUint(uint32_t& out) {
   SkipTextSpace();
   const uint8_t* data = bytes_.data();
   size_t size = bytes_.size();
@@ -190,24 +183,11 @@ bool XTokenStream::ReadFloats(void* out, size_t count) {
   return true;
 }
 
-bool XTokenStream::ReadUints(uint32_t* out, size_t count) {
-  while (count > 0) {
-    if (binary_ && (listLeft_ > 0 || StartBinaryList(false)) && !listFloats_) {
-      size_t n = listLeft_ < count ? listLeft_ : count;
-      const uint8_t* from = bytes_.data() + reader_.Position();
-      // Mostly the three or four corners of a face: a plain loop beats a call.
-      for (size_t i = 0; i < n; ++i) std::memcpy(out + i, from + 4 * i, 4);
-      reader_.Skip(4 * n);
-      listLeft_ -= static_cast<uint32_t>(n);
-      out += n;
-      count -= n;
-      continue;
-    }
-    if (!ReadUint(*out)) return false;
-    ++out;
-    --count;
-  }
-  return true;
+const uint8_t* XTokenStream::IntegerRun(size_t& count) {
+  count = 0;
+  if (!binary_ || (listLeft_ == 0 && !StartBinaryList(false)) || listFloats_) return nullptr;
+  count = listLeft_;
+  return bytes_.data() + reader_.Position();
 }
 
 bool XTokenStream::ReadString(std::string_view& out) {
@@ -327,6 +307,10 @@ bool XTokenStream::StartBinaryList(bool wantFloats) {
       reader_.Skip(2);
       continue;
     }
+    if (token == TOKEN_GUID) {  // the class of an object, before its values
+      if (!SkipBinaryToken(token)) return false;
+      continue;
+    }
     BinaryReader after = reader_;
     after.Skip(2);
     if (token == TOKEN_INTEGER && !wantFloats) {
@@ -375,7 +359,10 @@ bool XTokenStream::ReadBinaryFloat(float& out) {
 bool XTokenStream::ReadBinaryString(std::string_view& out) {
   DropBinaryList();
   uint16_t token = 0;
-  while (PeekBinaryToken(token) && (token == TOKEN_COMMA || token == TOKEN_SEMICOLON)) reader_.Skip(2);
+  while (PeekBinaryToken(token) &&
+         (token == TOKEN_COMMA || token == TOKEN_SEMICOLON || token == TOKEN_GUID)) {
+    if (!SkipBinaryToken(token)) return false;
+  }
   if (!PeekBinaryToken(token) || token != TOKEN_STRING) return false;
   BinaryReader after = reader_;
   uint32_t length = 0;

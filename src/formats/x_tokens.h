@@ -1,5 +1,5 @@
 // Token stream over the body of an X file, text or binary: object structure (names, braces,
-// templates) and the data values inside objects, read one number at a time.
+// templates) and the data values inside objects, one at a time or in runs.
 #pragma once
 
 #include <cstddef>
@@ -15,10 +15,10 @@ namespace kq {
 constexpr int X_MAX_DEPTH = 64;
 
 enum class XToken : uint8_t {
-  End,         // no bytes left
-  Error,       // bytes that make no token
-  Name,        // identifier: an object's type or name; Text() holds it
-  Template,    // the keyword "template"
+  End,       // no bytes left
+  Error,     // bytes that make no token
+  Name,      // identifier: an object's type or name; Text() holds it
+  Template,  // the keyword "template"
   OpenBrace,
   CloseBrace,
 };
@@ -37,17 +37,35 @@ class XTokenStream {
 
   // The next data value. False, consuming nothing, when the next item is no value of that kind
   // (a brace, a name, the end of the bytes).
-  bool ReadUint(uint32_t& out);
+  bool ReadUint(uint32_t& out) {
+    // Inside a binary integer list, the common case, kept inline.
+    if (binary_ && listLeft_ > 0 && !listFloats_) {
+      reader_.ReadU32(out);  // the list's length was checked against the bytes when it was opened
+      --listLeft_;
+      return true;
+    }
+    return binary_ ? ReadBinaryUint(out) : ReadTextUint(out);
+  }
   bool ReadFloat(float& out);
   // `count` values into consecutive 32-bit slots at `out` (an array of floats, or of structures of
   // floats). False when fewer values follow; `out` then holds those read.
   bool ReadFloats(void* out, size_t count);
-  bool ReadUints(uint32_t* out, size_t count);
+  // Binary only: the unread rest of the integer list being read (the next one is opened if none
+  // is), as little-endian 32-bit values, and how many; null for text or when no integer list
+  // follows. ConsumeIntegers marks values of it as read.
+  const uint8_t* IntegerRun(size_t& count);
+  void ConsumeIntegers(size_t count) {
+    reader_.Skip(4 * count);
+    listLeft_ -= static_cast<uint32_t>(count);
+  }
   // The next string value (without quotes).
   bool ReadString(std::string_view& out);
 
   // An upper bound of the data values still present: a count beyond it cannot be real.
-  size_t MaxValuesLeft() const;
+  size_t MaxValuesLeft() const {
+    // A text value takes a character and a separator; a binary one four bytes at least.
+    return binary_ ? reader_.Remaining() / 4 : (bytes_.size() - position_ + 1) / 2;
+  }
 
   // Skips the rest of an object whose opening brace was read, nested objects included, opened
   // `depth` levels down. False when the bytes end first or the nesting passes X_MAX_DEPTH.
@@ -58,6 +76,7 @@ class XTokenStream {
   void SkipTextSpace();
   XToken NextText();
   size_t WordEnd(size_t at) const;
+  bool ReadTextUint(uint32_t& out);
   bool SkipTextObject(int depth);
   // Binary form.
   bool PeekBinaryToken(uint16_t& token) const;

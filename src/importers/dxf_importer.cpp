@@ -11,7 +11,6 @@
 #include "app/app_state.h"
 #include "app/frame_clock.h"
 #include "importers/import_common.h"
-#include "importers/text_lines.h"
 #include "importers/text_numbers.h"
 #include "scene/model_normals.h"
 #include "scene/model_record.h"
@@ -32,16 +31,23 @@ constexpr float DXF_GROUP_GREY = 200.0f;
 // to "3DFACE" is counted wherever it stands.
 class DxfLines {
  public:
-  explicit DxfLines(std::span<const uint8_t> bytes) : reader_(bytes, 0) {}
+  explicit DxfLines(std::span<const uint8_t> bytes)
+      : at_(reinterpret_cast<const char*>(bytes.data())), end_(at_ + bytes.size()) {}
 
+  // Line ends as in the other text formats: CR, LF, or a CR/LF pair in either order.
   bool Next(std::string_view& line) {
-    std::string_view raw;
-    while (reader_.Next(raw)) {
+    while (at_ < end_) {
       size_t length = 0;
-      for (char c : raw) {
-        if (c == ' ' || c == '\t') continue;
-        buffer_[length++] = c;
-        if (length == DXF_LINE_LENGTH) break;
+      for (; at_ < end_; ++at_) {
+        char c = *at_;
+        if (static_cast<unsigned char>(c) <= '\r' && (c == '\r' || c == '\n')) break;
+        // Written unconditionally (the buffer has room for one more) and kept only when it counts.
+        buffer_[length] = c;
+        length += static_cast<size_t>(c != ' ' && c != '\t' && length < DXF_LINE_LENGTH);
+      }
+      if (at_ < end_) {
+        char first = *at_++;
+        if (at_ < end_ && (*at_ == '\r' || *at_ == '\n') && *at_ != first) ++at_;
       }
       if (length == 0) continue;
       line = std::string_view(buffer_.data(), length);
@@ -61,8 +67,9 @@ class DxfLines {
   int Markers() const { return markers_; }
 
  private:
-  TextLineReader reader_;
-  std::array<char, DXF_LINE_LENGTH> buffer_ = {};
+  const char* at_;
+  const char* end_;
+  std::array<char, DXF_LINE_LENGTH + 1> buffer_ = {};
   int markers_ = 0;
 };
 
@@ -83,7 +90,8 @@ bool ReadFace(DxfLines& lines, DxfFace& face) {
   float values[12] = {};
   if (!lines.NextValue(values[0])) return false;
   for (int i = 1; i < 12; ++i) {
-    if (!lines.Next(line) || !IsCode(line, DXF_FOLLOWING_CODES[i - 1]) || !lines.NextValue(values[i])) return false;
+    if (!lines.Next(line) || !IsCode(line, DXF_FOLLOWING_CODES[i - 1]) || !lines.NextValue(values[i]))
+      return false;
   }
   for (int p = 0; p < 4; ++p) face[p] = {values[3 * p], values[3 * p + 1], values[3 * p + 2]};
   return true;

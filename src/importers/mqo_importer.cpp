@@ -88,12 +88,14 @@ std::string_view ParenthesisText(std::string_view token) {
 
 class MqoReader {
  public:
-  MqoReader(std::span<const uint8_t> bytes, ModelRecord& record) : lines_(bytes, MQO_LINE_LENGTH), record_(record) {}
+  MqoReader(std::span<const uint8_t> bytes, ModelRecord& record)
+      : lines_(bytes, MQO_LINE_LENGTH), record_(record) {}
 
   bool ReadHeader() {
     std::string_view first;
     std::string_view second;
-    return lines_.Next(first) && first == MQO_HEADER_LINE_1 && lines_.Next(second) && second == MQO_HEADER_LINE_2;
+    return lines_.Next(first) && first == MQO_HEADER_LINE_1 && lines_.Next(second) &&
+           second == MQO_HEADER_LINE_2;
   }
 
   void ReadDocument() {
@@ -109,7 +111,8 @@ class MqoReader {
       } else if (first == "Object") {
         std::string_view name;
         ++objectIndex_;
-        if (tokens.Next(name) && objectIndex_ < MAX_GROUPS) CopyToField(record_.groups[objectIndex_].name, name);
+        if (tokens.Next(name) && objectIndex_ < MAX_GROUPS)
+          CopyToField(record_.groups[objectIndex_].name, name);
         ReadObject();
       }
     }
@@ -245,9 +248,8 @@ class MqoReader {
       if (numbers[k] < 0 || numbers[k] >= objectVertices) return;
     }
     std::string_view materialToken;
-    int32_t material = tokens.Next(materialToken) && materialToken.size() > 2
-                           ? ParseLeadingInt(materialToken.substr(2))
-                           : 0;
+    int32_t material =
+        tokens.Next(materialToken) && materialToken.size() > 2 ? ParseLeadingInt(materialToken.substr(2)) : 0;
 
     Face& face = record_.faces[faceCounter_];
     face.used = 1;

@@ -64,7 +64,8 @@ bool ReadMxFile(std::span<const uint8_t> bytes, MxFile& file) {
 
   size_t quadCount = std::min<size_t>(quads.size() / MX_QUAD_SIZE, MAX_FACES);
   file.quads.resize(quadCount);
-  for (size_t q = 0; q < quadCount; ++q) file.quads[q] = ReadQuad(quads.subspan(q * MX_QUAD_SIZE, MX_QUAD_SIZE));
+  for (size_t q = 0; q < quadCount; ++q)
+    file.quads[q] = ReadQuad(quads.subspan(q * MX_QUAD_SIZE, MX_QUAD_SIZE));
 
   size_t nameCount = std::min<size_t>(names.size() / MX_NAME_SIZE, MAX_GROUPS);
   file.names.resize(nameCount);
@@ -94,14 +95,16 @@ void FillMxFaces(ModelRecord& record, const MxFile& file, std::span<const MxText
     } else {
       face.group = 0;
     }
-    Color4 colour = {static_cast<float>((quad.colour >> 16) & 0xFF), static_cast<float>((quad.colour >> 8) & 0xFF),
-                     static_cast<float>(quad.colour & 0xFF), 255.0f};
+    Color4 colour = {static_cast<float>((quad.colour >> 16) & 0xFF),
+                     static_cast<float>((quad.colour >> 8) & 0xFF), static_cast<float>(quad.colour & 0xFF),
+                     255.0f};
     for (int k = 0; k < 4; ++k) {
       auto entry = static_cast<uint16_t>(4 * q + k);
       record.positions[entry] = Turned(quad.vertices[3 - k]);
       record.normals[entry] = Turned(quad.normals[3 - k]);
       record.colors[entry] = colour;
-      record.uvs[entry] = {TexelsToUv(quad.texels[k].u, size.width), TexelsToUv(quad.texels[k].v, size.height)};
+      record.uvs[entry] = {TexelsToUv(quad.texels[k].u, size.width),
+                           TexelsToUv(quad.texels[k].v, size.height)};
       face.corners[k] = {entry, entry, entry, entry};
     }
   }

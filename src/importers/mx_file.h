@@ -20,7 +20,7 @@ constexpr size_t MX_NAME_SIZE = 16;
 struct MxQuad {
   Vec3 vertices[4];
   Vec3 normals[4];
-  TexCoord texels[4];  // in texels of the material's texture
+  TexCoord texels[4];   // in texels of the material's texture
   uint32_t colour = 0;  // 0x00RRGGBB
   int16_t texture = 0;  // 0-based material number
   int16_t group = 0;

@@ -90,7 +90,8 @@ bool ReadPoints(RokLines& lines, RokFile& file) {
     if (line == "LINE0") return true;
     if (ParseLeadingInt(line) != static_cast<int64_t>(file.points.size()) + 1) return false;
     Vec3 point;
-    if (!lines.Skip(4) || !lines.NextFloat(point.x) || !lines.NextFloat(point.y) || !lines.NextFloat(point.z)) {
+    if (!lines.Skip(4) || !lines.NextFloat(point.x) || !lines.NextFloat(point.y) ||
+        !lines.NextFloat(point.z)) {
       return false;
     }
     file.points.push_back(point);

@@ -18,26 +18,17 @@ std::string_view AsText(std::span<const uint8_t> bytes) {
 TextLineReader::TextLineReader(std::span<const uint8_t> bytes, size_t pieceLength)
     : text_(AsText(bytes)), pieceLength_(pieceLength) {}
 
-size_t TextLineReader::NextLineEnd(size_t from) {
-  auto search = [this, from](char c, size_t& cached) {
-    if (cached == UNSEARCHED || cached < from) {
-      const void* found = std::memchr(text_.data() + from, c, text_.size() - from);
-      cached = found == nullptr ? text_.size() : static_cast<size_t>(static_cast<const char*>(found) - text_.data());
-    }
-    return cached;
-  };
-  return std::min(search('\r', nextCr_), search('\n', nextLf_));
-}
-
 bool TextLineReader::Next(std::string_view& line) {
   if (position_ >= text_.size()) return false;
   size_t start = position_;
-  size_t end = NextLineEnd(start);
-  // A piece cut at the length limit leaves the rest of the line for the next call, unless the line
-  // ends right there.
-  if (pieceLength_ != 0 && end - start > pieceLength_) end = start + pieceLength_;
+  // Lines are short: a plain scan beats searching for the two line-end characters separately.
+  size_t limit = pieceLength_ == 0 ? text_.size() : std::min(text_.size(), start + pieceLength_);
+  size_t end = start;
+  while (end < limit && !IsLineEnd(text_[end])) ++end;
   line = text_.substr(start, end - start);
   position_ = end;
+  // A piece cut at the length limit leaves the rest of the line for the next call, unless the line
+  // ends right there.
   if (position_ < text_.size() && IsLineEnd(text_[position_])) {
     char first = text_[position_++];
     if (position_ < text_.size() && IsLineEnd(text_[position_]) && text_[position_] != first) ++position_;
@@ -53,8 +44,9 @@ bool BinaryLineReader::Next(std::string_view& line) {
   size_t start = position_;
   size_t available = std::min(text_.size() - start, pieceLength_);
   const void* found = std::memchr(text_.data() + start, '\n', available);
-  size_t length = found == nullptr ? available
-                                   : static_cast<size_t>(static_cast<const char*>(found) - text_.data()) - start + 1;
+  size_t length = found == nullptr
+                      ? available
+                      : static_cast<size_t>(static_cast<const char*>(found) - text_.data()) - start + 1;
   line = text_.substr(start, length);
   position_ = start + length;
   return true;

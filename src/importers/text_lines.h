@@ -23,16 +23,9 @@ class TextLineReader {
   bool Next(std::string_view& line);
 
  private:
-  // Position of the next CR and LF at or after `from` (the text's size when there is none). Each is
-  // searched for again only once the reader has passed it, so no byte is scanned twice.
-  size_t NextLineEnd(size_t from);
-
   std::string_view text_;
   size_t position_ = 0;
   size_t pieceLength_;
-  static constexpr size_t UNSEARCHED = SIZE_MAX;
-  size_t nextCr_ = UNSEARCHED;
-  size_t nextLf_ = UNSEARCHED;
 };
 
 // Binary-mode lines the way fgets reads them: up to and including the next LF, at most

@@ -1,4 +1,5 @@
-// atoi/atof-style number conversions over byte ranges.
+// atoi/atof-style number conversions over byte ranges: integers, and the numbers the inline fast
+// path of the float conversion leaves to from_chars.
 #include "importers/text_numbers.h"
 
 #include <charconv>
@@ -34,31 +35,22 @@ int32_t ParseIntAt(std::string_view text, size_t& position) {
   return static_cast<int32_t>(value);
 }
 
-float ParseFloatAt(std::string_view text, size_t& position) {
-  size_t i = position;
-  while (i < text.size() && IsBlank(text[i])) ++i;
+namespace detail {
+
+float ParseFloatSlow(std::string_view text, size_t at, size_t& position) {
   // from_chars takes a minus sign but not a plus sign.
-  if (i < text.size() && text[i] == '+' && i + 1 < text.size() && text[i + 1] != '-') ++i;
-  float value = 0.0f;
-  const char* begin = text.data() + i;
-  const char* end = text.data() + text.size();
-  std::from_chars_result result = std::from_chars(begin, end, value, std::chars_format::general);
+  if (at < text.size() && text[at] == '+' && at + 1 < text.size() && text[at + 1] != '-') ++at;
+  double value = 0.0;
+  std::from_chars_result result =
+      std::from_chars(text.data() + at, text.data() + text.size(), value, std::chars_format::general);
   if (result.ec == std::errc::invalid_argument) return 0.0f;
   // Out of range: from_chars leaves the value alone but still says where the number ended.
-  // Infinities and NaNs (which atof would give) read as 0 too, so no later arithmetic sees them.
-  if (result.ec == std::errc::result_out_of_range || !std::isfinite(value)) value = 0.0f;
+  if (result.ec == std::errc::result_out_of_range) value = 0.0;
   position = static_cast<size_t>(result.ptr - text.data());
-  return value;
+  auto narrowed = static_cast<float>(value);
+  // Infinities and NaNs (which atof would give) read as 0, so no later arithmetic sees them.
+  return std::isfinite(narrowed) ? narrowed : 0.0f;
 }
 
-int32_t ParseLeadingInt(std::string_view text) {
-  size_t position = 0;
-  return ParseIntAt(text, position);
-}
-
-float ParseLeadingFloat(std::string_view text) {
-  size_t position = 0;
-  return ParseFloatAt(text, position);
-}
-
+}  // namespace detail
 }  // namespace kq

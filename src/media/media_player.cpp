@@ -32,6 +32,8 @@ std::vector<uint8_t> ReadHead(const std::string& nativePath) {
 bool OpenMidi(AppState& app, const std::string& nativePath) {
   MediaState& media = *app.media;
   if (!media.midi) return false;
+  std::error_code error;
+  if (std::filesystem::file_size(nativePath, error) > MIDI_MAX_FILE_BYTES || error) return false;
   std::vector<uint8_t> bytes;
   auto song = std::make_shared<MidiSong>();
   if (!app.files->ReadFile(nativePath, bytes) || !ReadMidiFile(bytes, *song)) return false;
@@ -46,7 +48,10 @@ bool OpenClip(AppState& app, const std::string& nativePath) {
     return false;
   media.content = MediaContent::Video;
   media.clipStartMicroseconds = app.clock->NowMicroseconds();
+  // The serial keeps counting across clips, so that a picture drawn before is never taken for the new one.
+  uint64_t serial = media.frame.serial;
   media.frame = VideoFrame{};
+  media.frame.serial = serial + 1;
   if (!app.videoDecoder->Advance(0, media.frame)) {
     app.videoDecoder->Close();
     media.content = MediaContent::None;

@@ -9,8 +9,9 @@
 
 namespace kq {
 
-// A file with more events than this is refused.
+// A file with more events than this, or bigger than this, is refused.
 constexpr size_t MIDI_MAX_EVENTS = size_t{1} << 21;
+constexpr uint64_t MIDI_MAX_FILE_BYTES = uint64_t{16} << 20;
 // Tempo of a song before its first tempo event: 120 quarter notes a minute.
 constexpr uint32_t MIDI_DEFAULT_TEMPO = 500000;
 constexpr uint8_t MIDI_SYSEX = 0xF0;

@@ -114,12 +114,17 @@ void MidiMusic::Start(int player, std::shared_ptr<const MidiSong> song, bool rep
                       bool atNextBeat) {
   if (player < 0 || player >= MIDI_PLAYERS || !song) return;
   std::shared_ptr<const Prepared> prepared = Prepare(std::move(song), repeat);
+  bool opened = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    opened = synthOpened_;
+  }
+  // Loading a soundfont takes a while: it is done outside the lock, which Render needs. Render
+  // leaves the synthesiser alone until it is marked opened. Without sound the songs still run.
+  if (!opened) synth_->Open(outputRate_);
   std::shared_ptr<const Prepared> dropped;
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!synthOpened_) {
-    synth_->Open(outputRate_);  // without sound the songs still run, silently
-    synthOpened_ = true;
-  }
+  synthOpened_ = true;
   Player& p = players_[player];
   dropped = std::move(p.retired);
   if (atNextBeat && p.playing && p.song) {

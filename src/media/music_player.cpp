@@ -2,7 +2,9 @@
 #include "media/music_player.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/app_state.h"
@@ -23,9 +25,13 @@ void MusicPlay(AppState& app, std::string_view file, bool loop) {
   std::string_view kept = file.substr(0, std::min(file.size(), MEDIA_NAME_CAPACITY - 1));
   if (kept == FieldText(media.musicFile)) return;
   CopyToField(media.musicFile, kept);
+  std::string nativePath = app.files->FileExists(kept) ? app.files->Resolve(kept) : std::string();
+  std::error_code error;
+  bool small =
+      !nativePath.empty() && std::filesystem::file_size(nativePath, error) <= MIDI_MAX_FILE_BYTES && !error;
   std::vector<uint8_t> bytes;
   auto song = std::make_shared<MidiSong>();
-  if (!app.files->ReadFile(kept, bytes) || !ReadMidiFile(bytes, *song)) {
+  if (!small || !app.files->ReadFile(nativePath, bytes) || !ReadMidiFile(bytes, *song)) {
     media.midi->Stop(MIDI_PLAYER_MUSIC, true);
     return;
   }

@@ -24,17 +24,21 @@ struct ScreenTextTable {
   ScreenTextEntry entries[MAX_SCREEN_TEXT];
   int32_t count = 0;
   int32_t colour[4] = {255, 255, 255, 255};  // R, G, B, A every new entry takes
-  float textSize = 1.0f;                      // size every new entry takes
-  float currentFontSize = 1.0f;               // the size the font was last made with
-  float scale2dX = 1.0f;                      // back-buffer width / 640
-  float scale2dY = 1.0f;                      // back-buffer height / 480
+  float textSize = 1.0f;                     // size every new entry takes
+  float currentFontSize = 1.0f;              // the size the font was last made with
+  float scale2dX = 1.0f;                     // back-buffer width / 640
+  float scale2dY = 1.0f;                     // back-buffer height / 480
 };
 
 // Adds a text at virtual (x, y); dropped on all but the last step of a batch, and past 127 entries.
 // The text is kept literally (cp932 bytes, cut to 255).
 void PrintText(AppState& app, int32_t x, int32_t y, std::string_view text);
 
-// Sets the font size factor and the 2D scale from the back-buffer size.
+// Sets the font size factor and the 2D scale from the back-buffer size, and makes the device font
+// object with a cell height of 16 x 2D scale x x size pixels (none without a device).
 void CreateTextFont(AppState& app, float size);
+
+// The cell height in pixels of a font of `size` at the 2D scale: truncated toward zero, 0 for none.
+int TextCellHeight(float scale2dX, float size);
 
 }  // namespace kq

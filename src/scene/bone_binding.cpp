@@ -71,15 +71,20 @@ void BindVerticesToBones(ModelRecord& record, const SlotResources& resources, Bi
   }
   for (size_t v = 0; v < vertices; ++v) {
     if (record.skin[v].autoBind != 1) continue;
-    const Vec3& p = record.positions[v];
+    // The best so far in locals: the loop then runs on registers instead of the scratch arrays.
+    const Vec3 p = record.positions[v];
+    float bestDistance = scratch.bestDistance[v];
+    int32_t bestBone = scratch.bestBone[v];
     for (int m = 1; m < bones; ++m) {
       const Vec3& c = record.boneCenters[m];
       float distance = std::fabs(p.x - c.x) + std::fabs(p.y - c.y) + std::fabs(p.z - c.z);
-      if (distance < scratch.bestDistance[v]) {
-        scratch.bestDistance[v] = distance;
-        scratch.bestBone[v] = m;
+      if (distance < bestDistance) {
+        bestDistance = distance;
+        bestBone = m;
       }
     }
+    scratch.bestDistance[v] = bestDistance;
+    scratch.bestBone[v] = bestBone;
   }
   for (size_t v = 0; v < vertices; ++v) {
     VertexSkin& skin = record.skin[v];

@@ -1,6 +1,7 @@
 // Release of a slot's device objects.
 #include "scene/slot_resources.h"
 
+#include "animation/model_buffer_build.h"
 #include "app/app_state.h"
 #include "display/graphics_device.h"
 
@@ -8,14 +9,7 @@ namespace kq {
 
 void ReleaseSlotResources(AppState& app, SlotResources& resources) {
   GraphicsDevice* device = app.device;
-  for (int i = 0; i < MAX_GROUPS; ++i) {
-    if (device != nullptr && resources.vertexBuffers[i] != 0)
-      device->ReleaseBuffer(resources.vertexBuffers[i]);
-    if (device != nullptr && resources.indexBuffers[i] != 0) device->ReleaseBuffer(resources.indexBuffers[i]);
-    resources.vertexBuffers[i] = 0;
-    resources.indexBuffers[i] = 0;
-    resources.bufferCounts[i] = 0;
-  }
+  ReleaseModelBuffers(device, resources);
   for (DeviceHandle& texture : resources.textures) {
     if (device != nullptr && texture != 0) device->ReleaseTexture(texture);
     texture = 0;

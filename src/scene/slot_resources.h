@@ -1,5 +1,5 @@
 // The per-slot block beside the model record: bone and world matrices, device buffer and texture
-// handles, and the deformation's CPU-side buffers.
+// handles, and the deformation's per-mode structures.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,18 @@ namespace kq {
 
 struct AppState;
 
+// Buffer handles by the record's drawMode (0 is none; a refused buffer stays 0 with count 0):
+//   0: no buffers; the model is drawn from the record's arrays.
+//   1: vertexBuffers[g] is group g's triangle list, bufferCounts[g] vertices of FVF_BUFFER_VERTEX
+//      (36 bytes), three per fan triangle of the group's faces in face order. Each deformed frame
+//      rewrites their positions and normals.
+//   2: vertexBuffers[0] holds the shared mesh's vertices (FVF_BUFFER_VERTEX, as many as
+//      buffers.sharedMesh->vertexCount); indexBuffers[g] is group g's indexed triangle list of
+//      bufferCounts[g] 16-bit indices into it. Each deformed frame rewrites the positions.
+//   3: these arrays stay empty; each bone-pair batch in buffers.bonePairBatches holds its own
+//      vertex buffer (FVF_BLEND_VERTEX, 40 bytes), index buffer and index count, and the faces
+//      flagged in mixedFaceFlags are drawn from the record's deformed arrays.
+// Without a device the handles stay 0 and the same bytes go to the CPU arrays of `buffers`.
 struct SlotResources {
   Matrix4 poseMatrices[MAX_BONES];  // evaluated pose per bone
   Matrix4 restMatrices[MAX_BONES];  // accumulated rest translation per bone
@@ -24,8 +36,8 @@ struct SlotResources {
   ModelBuffers buffers;
 };
 
-// Releases every device handle the block holds (vertex buffers, index buffers, textures) and
-// empties it; the block itself stays.
+// Releases every device object the block holds (vertex and index buffers, the bone-pair batches'
+// buffers, textures) and empties it; the block itself stays.
 void ReleaseSlotResources(AppState& app, SlotResources& resources);
 
 }  // namespace kq

@@ -71,12 +71,29 @@ TEST(Headless, DemoProgramRunsAndReactsToSpace) {
   EXPECT_EQ(report["text"][0]["text"], "kqplayer demo program");
   EXPECT_EQ(report["text"][1]["text"], "KQ Player デモプログラム");
   EXPECT_EQ(report["text"][0]["x"], 16);
+  // The built arm in slot 0, swaying (motion 0, 120 frames) since step 1: frame 130 mod 120.
+  ASSERT_EQ(report["models"].size(), 1u);
+  const auto& arm = report["models"][0];
+  EXPECT_EQ(arm["slot"], 0);
+  EXPECT_EQ(arm["file"], "arm.kqp");
+  EXPECT_EQ(arm["vertexCount"], 158);
+  EXPECT_EQ(arm["faceCount"], 168);
+  EXPECT_EQ(arm["boneCount"], 4);
+  EXPECT_EQ(arm["motionCount"], 2);
+  EXPECT_EQ(arm["currentMotion"], 0);
+  EXPECT_EQ(arm["currentFrame"], 10);
+  EXPECT_EQ(arm["animated"], 1);
+  EXPECT_EQ(arm["drawMode"], 1);
+  EXPECT_EQ(arm["rotation"][0], 130.0);
 
   auto held = RunHeadless({"--no-gl", "--steps", "130", "--batch", "4", "--key", "21=32+", demo});
   ASSERT_EQ(held.exitCode, 0) << held.standardError;
   // Input reaches the loop between batches: the press before step 21 is seen from step 21 on.
   EXPECT_EQ(held.report["program"]["variables"][4], 110.0);
   EXPECT_EQ(held.report["text"].back()["text"], "スペースキーが押されています");
+  // Curling (motion 1, 60 frames) from frame 0 on step 21: 110 frames on, frame 50.
+  EXPECT_EQ(held.report["models"][0]["currentMotion"], 1);
+  EXPECT_EQ(held.report["models"][0]["currentFrame"], 50);
 }
 
 }  // namespace

@@ -57,14 +57,15 @@ TEST_F(MediaRun, AudioIsAStereoWavOfExactlyTheStepsDuration) {
     EXPECT_EQ(clip.frameCount, 73497u);  // round(100 x 16.666 ms x 44.1)
     EXPECT_EQ(Rms(clip, 0.0, 2.0), 0.0);
   }
-  auto unwritable = RunHeadless({"--no-gl", "--steps", "2", "--audio", dir.File("no/such/dir/out.wav"), dir.Path()});
+  auto unwritable =
+      RunHeadless({"--no-gl", "--steps", "2", "--audio", dir.File("no/such/dir/out.wav"), dir.Path()});
   EXPECT_EQ(unwritable.exitCode, 1);
 }
 
 TEST_F(MediaRun, TheMediaMenuPlaysMidiAndLoopsIt) {
   dir.Write("Data/song.mid", testing::QuarterNoteSong(2));  // one second
-  auto result = RunHeadless({"--no-gl", "--steps", "150", "--menu", "1=40013=" + dir.File("Data/song.mid"), "--audio",
-                             Wav(), dir.Path()});
+  auto result = RunHeadless({"--no-gl", "--steps", "150", "--menu", "1=40013=" + dir.File("Data/song.mid"),
+                             "--audio", Wav(), dir.Path()});
   ASSERT_EQ(result.exitCode, 0) << result.standardError;
   const auto& media = result.report["media"];
   EXPECT_EQ(media["file"], "song.mid");
@@ -82,8 +83,8 @@ TEST_F(MediaRun, TheMediaMenuPlaysMidiAndLoopsIt) {
 TEST_F(MediaRun, TheMusicMenuPlaysMidiWithoutTheWindow) {
   dir.Write("Data/song.mid", testing::QuarterNoteSong(4));
   std::string menu = "=40014=" + dir.File("Data/song.mid");
-  auto result = RunHeadless({"--no-gl", "--steps", "120", "--menu", "1" + menu, "--menu", "60" + menu, "--audio",
-                             Wav(), dir.Path()});
+  auto result = RunHeadless({"--no-gl", "--steps", "120", "--menu", "1" + menu, "--menu", "60" + menu,
+                             "--audio", Wav(), dir.Path()});
   ASSERT_EQ(result.exitCode, 0) << result.standardError;
   EXPECT_EQ(result.report["music"]["file"], "song.mid");
   EXPECT_EQ(result.report["media"]["playing"], false);
@@ -97,15 +98,16 @@ TEST_F(MediaRun, AVideoClipFlagsTheSceneByItsNamesCase) {
   if (!testing::HaveFfmpegProgram()) GTEST_SKIP() << "the ffmpeg program is not installed";
   ASSERT_TRUE(testing::MakeClip(dir.File("Data/clip.AVI"), {"mpeg4", "pcm_s16le", 64, 48, 10, 2.0, 440}));
   ASSERT_TRUE(testing::MakeClip(dir.File("Data/clip2.avi"), {"mpeg4", "pcm_s16le", 64, 48, 10, 2.0, 440}));
-  auto upper = RunHeadless(
-      {"--no-gl", "--steps", "60", "--menu", "1=40013=" + dir.File("Data/clip.AVI"), "--audio", Wav(), dir.Path()});
+  auto upper = RunHeadless({"--no-gl", "--steps", "60", "--menu", "1=40013=" + dir.File("Data/clip.AVI"),
+                            "--audio", Wav(), dir.Path()});
   ASSERT_EQ(upper.exitCode, 0) << upper.standardError;
   EXPECT_EQ(upper.report["media"]["file"], "clip.AVI");
   EXPECT_EQ(upper.report["media"]["playing"], true);
   EXPECT_EQ(upper.report["media"]["video"], true);
   EXPECT_GT(Rms(ReadWavFile(Wav()), 0.2, 0.8), 0.03);  // the clip's tone
 
-  auto lower = RunHeadless({"--no-gl", "--steps", "60", "--menu", "1=40013=" + dir.File("Data/clip2.avi"), dir.Path()});
+  auto lower = RunHeadless(
+      {"--no-gl", "--steps", "60", "--menu", "1=40013=" + dir.File("Data/clip2.avi"), dir.Path()});
   ASSERT_EQ(lower.exitCode, 0) << lower.standardError;
   EXPECT_EQ(lower.report["media"]["playing"], true);
   EXPECT_EQ(lower.report["media"]["video"], false);
@@ -116,8 +118,8 @@ TEST_F(MediaRun, DamagedFilesCloseTheWindowAndTheRunGoesOn) {
   dir.Write("Data/cut.mid", std::span(song).first(song.size() / 2));
   dir.Write("Data/noise.AVI", std::string(3000, '\x5A'));
   for (const char* name : {"cut.mid", "noise.AVI", "missing.mid"}) {
-    auto result =
-        RunHeadless({"--no-gl", "--steps", "30", "--menu", std::string("2=40013=") + dir.File("Data/") + name, dir.Path()});
+    auto result = RunHeadless({"--no-gl", "--steps", "30", "--menu",
+                               std::string("2=40013=") + dir.File("Data/") + name, dir.Path()});
     ASSERT_EQ(result.exitCode, 0) << name << result.standardError;
     EXPECT_EQ(result.report["steps"], 30) << name;
     EXPECT_EQ(result.report["media"]["playing"], false) << name;

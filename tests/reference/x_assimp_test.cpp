@@ -1,16 +1,14 @@
 // The X samples loaded into a slot compared with Assimp's reading of the same files: the same
-// triangles, corner by corner in the same winding, and the same positions, once Assimp's result is
-// brought back to the file's left-handed axes and scaled like the loader scales.
+// triangles in the same winding and the same positions, in the file's axes at the loader's scale.
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
+#include <gtest/gtest.h>
 
 #include <assimp/Importer.hpp>
 #include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "formats/x_loader.h"
 #include "scene/model_slots.h"
@@ -57,7 +55,8 @@ bool AssimpTriangles(const std::string& path, std::vector<Triangle>& out, std::v
       const aiFace& face = mesh->mFaces[f];
       std::vector<Vec3> corners;
       for (unsigned c = face.mNumIndices; c-- > 0;) corners.push_back(at(face.mIndices[c]));
-      for (size_t c = 1; c + 1 < corners.size(); ++c) out.push_back({{corners[0], corners[c], corners[c + 1]}});
+      for (size_t c = 1; c + 1 < corners.size(); ++c)
+        out.push_back({{corners[0], corners[c], corners[c + 1]}});
     }
   }
   return true;

@@ -43,7 +43,8 @@ LwoModel MakeLwoCube() {
   LwoModel model;
   model.points = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
   model.surfaces = {{"Default", std::array<uint8_t, 3>{200, 100, 50}}};
-  const uint16_t quads[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {3, 0, 4, 7}};
+  const uint16_t quads[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                                {2, 3, 7, 6}, {1, 2, 6, 5}, {3, 0, 4, 7}};
   for (const auto& q : quads) model.polygons.push_back({{q[0], q[1], q[2], q[3]}, 1, {}});
   return model;
 }

@@ -24,8 +24,8 @@ void I16(std::vector<uint8_t>& out, int16_t v) {
 
 }  // namespace
 
-MxQuadSpec MakeMxQuad(int16_t texture, int16_t group) {
-  MxQuadSpec quad;
+MxQuadData MakeMxQuad(int16_t texture, int16_t group) {
+  MxQuadData quad;
   quad.vertices = {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}};
   quad.normals = {{{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}}};
   quad.texels = {{{0, 0}, {64, 0}, {64, 64}, {0, 64}}};
@@ -48,7 +48,7 @@ std::vector<uint8_t> WriteMx(const MxModel& model) {
   U32(out, model.sizeC.value_or(blockC));
   U32(out, 0);
   out.insert(out.end(), blockA, 0);
-  for (const MxQuadSpec& q : model.quads) {
+  for (const MxQuadData& q : model.quads) {
     for (const auto& v : q.vertices) {
       for (float c : v) F32(out, c);
       U32(out, 0);

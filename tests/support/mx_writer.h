@@ -11,7 +11,7 @@
 
 namespace kq::testing {
 
-struct MxQuadSpec {
+struct MxQuadData {
   std::array<std::array<float, 3>, 4> vertices = {};
   std::array<std::array<float, 3>, 4> normals = {};
   std::array<std::array<float, 2>, 4> texels = {};
@@ -22,7 +22,7 @@ struct MxQuadSpec {
 
 struct MxModel {
   size_t blockARecords = 1;  // zero-filled, not read by the player
-  std::vector<MxQuadSpec> quads;
+  std::vector<MxQuadData> quads;
   std::vector<std::string> names;  // each written into 16 bytes, cut there, NUL-padded
   // Written instead of the real block sizes when set.
   std::optional<uint32_t> sizeA;
@@ -31,7 +31,7 @@ struct MxModel {
 };
 
 // A quadrilateral over (0,0,0), (1,0,0), (1,1,0), (0,1,0), texels (0,0), (64,0), (64,64), (0,64).
-MxQuadSpec MakeMxQuad(int16_t texture = 0, int16_t group = 0);
+MxQuadData MakeMxQuad(int16_t texture = 0, int16_t group = 0);
 
 std::vector<uint8_t> WriteMx(const MxModel& model);
 

@@ -51,7 +51,8 @@ std::vector<std::string> RokLines(const RokModel& model) {
   int32_t number = 0;
   for (const RokFace& f : model.faces) {
     number = f.number != 0 ? f.number : number + 1;
-    lines.push_back(std::to_string(f.cornerCount != 0 ? f.cornerCount : static_cast<int32_t>(f.edges.size())));
+    lines.push_back(
+        std::to_string(f.cornerCount != 0 ? f.cornerCount : static_cast<int32_t>(f.edges.size())));
     lines.push_back(std::to_string(f.palette));
     lines.push_back(std::to_string(number));
     for (int32_t e : f.edges) lines.push_back(std::to_string(e));

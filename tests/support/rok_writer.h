@@ -36,8 +36,8 @@ struct RokModel {
   std::vector<RokPoint> points;
   std::vector<RokEdge> edges;
   std::vector<RokFace> faces;
-  int32_t paletteSize = 13;                // the line after "PALC0"
-  std::vector<RokPaletteEntry> palette;    // written as given (13 for a valid file)
+  int32_t paletteSize = 13;              // the line after "PALC0"
+  std::vector<RokPaletteEntry> palette;  // written as given (13 for a valid file)
   std::string lineEnd = "\r\n";
 };
 

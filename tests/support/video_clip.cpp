@@ -37,13 +37,15 @@ bool MakeClip(const std::string& path, const ClipSpec& spec) {
   std::string seconds = std::to_string(spec.seconds);
   std::vector<std::string> args = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
   if (!spec.videoCodec.empty()) {
-    args.insert(args.end(), {"-f", "lavfi", "-i",
-                             "testsrc=size=" + std::to_string(spec.width) + "x" + std::to_string(spec.height) +
-                                 ":rate=" + std::to_string(spec.framesPerSecond) + ":duration=" + seconds});
+    args.insert(args.end(),
+                {"-f", "lavfi", "-i",
+                 "testsrc=size=" + std::to_string(spec.width) + "x" + std::to_string(spec.height) +
+                     ":rate=" + std::to_string(spec.framesPerSecond) + ":duration=" + seconds});
   }
   if (!spec.audioCodec.empty()) {
-    args.insert(args.end(), {"-f", "lavfi", "-i",
-                             "sine=frequency=" + std::to_string(spec.toneHz) + ":sample_rate=22050:duration=" + seconds});
+    args.insert(args.end(),
+                {"-f", "lavfi", "-i",
+                 "sine=frequency=" + std::to_string(spec.toneHz) + ":sample_rate=22050:duration=" + seconds});
   }
   if (!spec.videoCodec.empty()) args.insert(args.end(), {"-c:v", spec.videoCodec});
   if (!spec.audioCodec.empty()) args.insert(args.end(), {"-c:a", spec.audioCodec});

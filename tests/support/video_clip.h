@@ -7,7 +7,7 @@
 namespace kq::testing {
 
 struct ClipSpec {
-  std::string videoCodec = "mpeg4";    // empty: no pictures
+  std::string videoCodec = "mpeg4";      // empty: no pictures
   std::string audioCodec = "pcm_s16le";  // empty: no sound
   int width = 64;
   int height = 48;

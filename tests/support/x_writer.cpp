@@ -27,30 +27,26 @@ constexpr uint16_t TOKEN_DWORD = 0x29;
 constexpr uint16_t TOKEN_FLOAT = 0x2a;
 constexpr uint16_t TOKEN_ARRAY = 0x34;
 
+// Template definitions the way files declare the templates they use (class ids made up).
 const char* const TEXT_TEMPLATES = R"(template Vector {
- <3D82AB5E-62DA-11cf-AB39-0020AF71E433>
+ <00000001-0000-0000-0000-000000000001>
  FLOAT x;
  FLOAT y;
  FLOAT z;
 }
 
 template MeshFace {
- <3D82AB5F-62DA-11cf-AB39-0020AF71E433>
+ <00000001-0000-0000-0000-000000000002>
  DWORD nFaceVertexIndices;
  array DWORD faceVertexIndices[nFaceVertexIndices];
 }
 
 template Mesh {
- <3D82AB44-62DA-11cf-AB39-0020AF71E433>
+ <00000001-0000-0000-0000-000000000003>
  DWORD nVertices;
  array Vector vertices[nVertices];
  DWORD nFaces;
  array MeshFace faces[nFaces];
- [...]
-}
-
-template Frame {
- <3D82AB46-62DA-11cf-AB39-0020AF71E433>
  [...]
 }
 
@@ -113,7 +109,8 @@ class XEmitter {
       U32(static_cast<uint32_t>(values.size()));
       for (uint32_t v : values) U32(v);
     } else {
-      for (size_t i = 0; i < values.size(); ++i) text_ += std::to_string(values[i]) + (i + 1 < values.size() ? "," : ";");
+      for (size_t i = 0; i < values.size(); ++i)
+        text_ += std::to_string(values[i]) + (i + 1 < values.size() ? "," : ";");
       text_ += "\n";
     }
   }
@@ -356,14 +353,14 @@ std::vector<uint8_t> CompressX(std::span<const uint8_t> file, size_t blockSize) 
   uint32_t total = static_cast<uint32_t>(file.size());
   out.insert(out.end(), reinterpret_cast<uint8_t*>(&total), reinterpret_cast<uint8_t*>(&total) + 4);
 
-  // Each block is a complete raw deflate stream whose dictionary is the block before it.
+  // Each block is a complete raw deflate stream whose dictionary is the 32 KB of data before it.
   std::span<const uint8_t> body = file.subspan(16);
-  std::span<const uint8_t> previous;
   for (size_t start = 0; start < body.size(); start += blockSize) {
     std::span<const uint8_t> block = body.subspan(start, std::min(blockSize, body.size() - start));
     z_stream stream{};
     deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    if (!previous.empty()) deflateSetDictionary(&stream, previous.data(), static_cast<uInt>(previous.size()));
+    size_t history = std::min<size_t>(start, 32768);
+    if (history > 0) deflateSetDictionary(&stream, body.data() + start - history, static_cast<uInt>(history));
     std::vector<uint8_t> packed(deflateBound(&stream, static_cast<uLong>(block.size())));
     stream.next_in = const_cast<Bytef*>(block.data());
     stream.avail_in = static_cast<uInt>(block.size());
@@ -378,13 +375,13 @@ std::vector<uint8_t> CompressX(std::span<const uint8_t> file, size_t blockSize) 
     out.push_back('C');
     out.push_back('K');
     out.insert(out.end(), packed.begin(), packed.end());
-    previous = block;
   }
   return out;
 }
 
 std::vector<uint8_t> CompressX(const std::string& file, size_t blockSize) {
-  return CompressX(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(file.data()), file.size()), blockSize);
+  return CompressX(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(file.data()), file.size()),
+                   blockSize);
 }
 
 XWriterMesh MakeXCube(float side) {

@@ -44,8 +44,8 @@ struct XWriterFrame {
 
 // Written in this order: templates, unknown objects, materials, meshes, frames.
 struct XWriterFile {
-  bool templates = false;       // definitions of the standard templates used
-  bool unknownObjects = false;  // an unknown template and data objects of it, nested, at the top
+  bool templates = false;                  // definitions of the templates used (text only)
+  bool unknownObjects = false;             // an unknown template and data objects of it, nested, at the top
   std::vector<XWriterMaterial> materials;  // top-level materials, to be referenced by name
   std::vector<XWriterMesh> meshes;         // meshes outside any frame
   std::vector<XWriterFrame> frames;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "unit/importers/importer_test_fixture.h"
 #include "support/dxf_writer.h"
+#include "unit/importers/importer_test_fixture.h"
 
 namespace kq {
 namespace {
@@ -127,8 +127,13 @@ TEST_F(DxfTest, FileWithoutFacesOrWithAnIncompleteOneIsRefused) {
   cut.resize(cut.size() - 3);
   EXPECT_FALSE(Import(cut));
   testing::ExpectEmptyFullCapacityModel(Record());
-  // A 3DFACE with no "10" after it.
+  // A 3DFACE with no "10" after it, at the end or before a complete one.
   EXPECT_FALSE(ImportText("0\n3DFACE\n8\n0\n0\nEOF\n"));
+  std::vector<DxfPair> lacking = {{"0", "3DFACE"}, {"8", "0"}};
+  std::vector<DxfPair> complete = testing::Dxf3dFace(QUAD);
+  lacking.insert(lacking.end(), complete.begin(), complete.end());
+  EXPECT_FALSE(Import(lacking));
+  testing::ExpectEmptyFullCapacityModel(Record());
   EXPECT_FALSE(ImportDxf(*player, 0, "absent.dxf"));
 }
 

@@ -52,7 +52,7 @@ std::vector<uint8_t> MxFile() {
 std::vector<uint8_t> MqoFile() {
   testing::MqoDocument d;
   d.materials = {{"a", "1.000 0.500 0.250 1.000", "C:\\t\\a.bmp"}, {"b", "0.100 0.200 0.300 1.000", ""}};
-  testing::MqoObjectSpec cube = testing::MakeMqoCube(10, 1);
+  testing::MqoObject cube = testing::MakeMqoCube(10, 1);
   cube.faces[0].uvs = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
   cube.mirror = true;
   d.objects = {cube, testing::MakeMqoCube(4, 0)};
@@ -100,7 +100,8 @@ TEST_P(DamagedFileTest, FileCutAtAnyLengthLoadsCleanly) {
   ASSERT_GT(Record().faceCount, 0) << "the undamaged fixture must load";
   size_t step = whole.size() / 150 + 1;
   for (size_t length = 0; length < whole.size(); length += step) {
-    ImportAndCheck(std::vector<uint8_t>(whole.begin(), whole.begin() + length), "cut at " + std::to_string(length));
+    ImportAndCheck(std::vector<uint8_t>(whole.begin(), whole.begin() + length),
+                   "cut at " + std::to_string(length));
   }
 }
 
@@ -113,14 +114,17 @@ TEST_P(DamagedFileTest, OverwrittenBytesLoadCleanly) {
     int changes = 1 + static_cast<int>(random() % 4);
     for (int c = 0; c < changes; ++c) {
       size_t at = random() % bytes.size();
-      bytes[at] = random() % 2 == 0 ? static_cast<uint8_t>(random()) : interesting[random() % sizeof interesting];
+      bytes[at] =
+          random() % 2 == 0 ? static_cast<uint8_t>(random()) : interesting[random() % sizeof interesting];
     }
     ImportAndCheck(bytes, "round " + std::to_string(round));
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Importers, DamagedFileTest, ::testing::ValuesIn(FORMATS),
-                         [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<FormatCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 using CapacityTest = testing::ImporterTest;
 
@@ -139,7 +143,7 @@ TEST_F(CapacityTest, MqoVerticesFacesAndCoordinatesBeyondTheRecordAreCut) {
   // Ten objects of 4096 vertices need more positions than the record has; the faces of the last
   // object name vertices that could not be kept.
   for (int o = 0; o < 10; ++o) {
-    testing::MqoObjectSpec object;
+    testing::MqoObject object;
     object.vertices.assign(4096, {1, 2, 3});
     for (int f = 0; f < 1100; ++f) {
       int v = (f * 3) % 4093;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "unit/importers/importer_test_fixture.h"
 #include "support/lwo_writer.h"
+#include "unit/importers/importer_test_fixture.h"
 
 namespace kq {
 namespace {
@@ -106,8 +106,10 @@ TEST_F(LwoTest, SurfaceDefinitionsMatchByNameOrTakeTheNextSurface) {
   chunks.push_back(testing::LwoChunk("PNTS", testing::LwoPointData(model.points)));
   chunks.push_back(testing::LwoChunk("POLS", testing::LwoPolygonData(model.polygons)));
   // "B" is defined by name; the unknown name after it colours the surface after B.
-  chunks.push_back(testing::LwoChunk("SURF", testing::LwoSurfaceData({"B", std::array<uint8_t, 3>{1, 2, 3}})));
-  chunks.push_back(testing::LwoChunk("SURF", testing::LwoSurfaceData({"zz", std::array<uint8_t, 3>{4, 5, 6}})));
+  chunks.push_back(
+      testing::LwoChunk("SURF", testing::LwoSurfaceData({"B", std::array<uint8_t, 3>{1, 2, 3}})));
+  chunks.push_back(
+      testing::LwoChunk("SURF", testing::LwoSurfaceData({"zz", std::array<uint8_t, 3>{4, 5, 6}})));
   ASSERT_TRUE(ImportBytes(testing::LwoForm("LWOB", chunks)));
   const ModelRecord& r = Record();
   EXPECT_FLOAT_EQ(r.groups[0].color[0], 128);
@@ -151,11 +153,11 @@ INSTANTIATE_TEST_SUITE_P(Corners, LwoFanTest,
 
 TEST_F(LwoTest, PointsAndLinesAreKeptAndBadPolygonsLeftOut) {
   LwoModel model = testing::MakeLwoCube();
-  model.polygons = {{{0}, 1, {}},           // a point: kept, never drawn
-                    {{0, 1, 8}, 1, {}},     // point 8 does not exist
-                    {{0, 1, 2}, 7, {}},     // surface 7 does not exist: the first surface
-                    {{}, 1, {}},            // no corners at all
-                    {{1, 2}, 0, {}}};       // surface 0: the first surface
+  model.polygons = {{{0}, 1, {}},        // a point: kept, never drawn
+                    {{0, 1, 8}, 1, {}},  // point 8 does not exist
+                    {{0, 1, 2}, 7, {}},  // surface 7 does not exist: the first surface
+                    {{}, 1, {}},         // no corners at all
+                    {{1, 2}, 0, {}}};    // surface 0: the first surface
   ASSERT_TRUE(Import(model));
   const ModelRecord& r = Record();
   ASSERT_EQ(r.faceCount, 3);
@@ -229,10 +231,10 @@ TEST_F(LwoTest, ChunkLengthsPastTheEndStopTheWalk) {
 TEST_F(LwoTest, SubChunkLengthsPastTheSurfaceEndStopItsWalk) {
   std::vector<uint8_t> surface = {'S', 0, 'C', 'O', 'L', 'R', 0x00, 0x40, 1, 2, 3, 0};
   LwoModel cube = testing::MakeLwoCube();
-  std::vector<std::vector<uint8_t>> chunks = {testing::LwoChunk("SRFS", std::vector<uint8_t>{'S', 0}),
-                                              testing::LwoChunk("PNTS", testing::LwoPointData(cube.points)),
-                                              testing::LwoChunk("POLS", testing::LwoPolygonData(cube.polygons)),
-                                              testing::LwoChunk("SURF", surface)};
+  std::vector<std::vector<uint8_t>> chunks = {
+      testing::LwoChunk("SRFS", std::vector<uint8_t>{'S', 0}),
+      testing::LwoChunk("PNTS", testing::LwoPointData(cube.points)),
+      testing::LwoChunk("POLS", testing::LwoPolygonData(cube.polygons)), testing::LwoChunk("SURF", surface)};
   ASSERT_TRUE(ImportBytes(testing::LwoForm("LWOB", chunks)));
   EXPECT_FLOAT_EQ(Record().groups[0].color[0], 128);
 }

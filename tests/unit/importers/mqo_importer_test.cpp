@@ -10,16 +10,16 @@
 #include <vector>
 
 #include "base/fixed_text.h"
-#include "unit/importers/importer_test_fixture.h"
 #include "support/mqo_writer.h"
+#include "unit/importers/importer_test_fixture.h"
 
 namespace kq {
 namespace {
 
 using testing::MqoDocument;
-using testing::MqoFaceSpec;
-using testing::MqoMaterialSpec;
-using testing::MqoObjectSpec;
+using testing::MqoFace;
+using testing::MqoMaterial;
+using testing::MqoObject;
 
 struct MqoTest : testing::ImporterTest {
   bool Import(const MqoDocument& document, const std::string& name = "model.mqo") {
@@ -31,8 +31,8 @@ struct MqoTest : testing::ImporterTest {
   }
 };
 
-MqoObjectSpec Triangles(std::vector<int> materials) {
-  MqoObjectSpec object;
+MqoObject Triangles(std::vector<int> materials) {
+  MqoObject object;
   object.vertices = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}};
   for (int m : materials) object.faces.push_back({{0, 1, 2}, m, {}});
   return object;
@@ -109,7 +109,8 @@ class MqoTexturePathTest : public MqoTest, public ::testing::WithParamInterface<
 
 TEST_P(MqoTexturePathTest, TextureFileNameKeepsWhatFollowsTheLastBackslash) {
   MqoDocument d;
-  d.materials = {{"plain", "1.000 1.000 1.000 1.000", ""}, {"tex", "1.000 1.000 1.000 1.000", GetParam().path}};
+  d.materials = {{"plain", "1.000 1.000 1.000 1.000", ""},
+                 {"tex", "1.000 1.000 1.000 1.000", GetParam().path}};
   d.objects = {Triangles({0})};
   ASSERT_TRUE(Import(d));
   const ModelRecord& r = Record();
@@ -126,13 +127,14 @@ INSTANTIATE_TEST_SUITE_P(
                       TexturePathCase{"BareName", "wood.bmp", "wood.bmp"},
                       TexturePathCase{"SpacesAndParentheses", "C:\\my files\\wood (1).bmp", "wood (1).bmp"},
                       // 0x95 0x5C is one two-byte character, whose second byte is not a separator.
-                      TexturePathCase{"TwoByteCharacterEndingInBackslashByte", "dir\\\x95\x5C.bmp", "\x95\x5C.bmp"}),
+                      TexturePathCase{"TwoByteCharacterEndingInBackslashByte", "dir\\\x95\x5C.bmp",
+                                      "\x95\x5C.bmp"}),
     [](const ::testing::TestParamInfo<TexturePathCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MqoTest, TexturedFacesGetOwnCoordinatesAndTheirObjectGroupTheTexture) {
   MqoDocument d;
   d.materials = {{"a", "1.000 1.000 1.000 1.000", "a.bmp"}, {"b", "1.000 1.000 1.000 1.000", "b.bmp"}};
-  MqoObjectSpec object = Triangles({});
+  MqoObject object = Triangles({});
   object.faces = {{{0, 1, 2}, 1, {{{0.1f, 0.2f}, {0.3f, 0.4f}, {0.5f, 0.6f}}}},
                   {{2, 1, 0}, 0, {{{0.7f, 0.8f}, {0.9f, 1.0f}, {0.0f, 0.5f}}}},
                   {{0, 2, 1}, 0, {}}};
@@ -155,7 +157,7 @@ TEST_F(MqoTest, TexturedFacesGetOwnCoordinatesAndTheirObjectGroupTheTexture) {
 
 TEST_F(MqoTest, MirrorMarksTheGroupOfTheObjectWhateverGroupsItsFacesUse) {
   MqoDocument d;
-  MqoObjectSpec second = Triangles({2});
+  MqoObject second = Triangles({2});
   second.mirror = true;
   d.objects = {Triangles({0}), second};
   ASSERT_TRUE(Import(d));
@@ -168,9 +170,9 @@ TEST_F(MqoTest, MirrorMarksTheGroupOfTheObjectWhateverGroupsItsFacesUse) {
 
 TEST_F(MqoTest, ObjectsShiftTheirMaterialGroupsAndNameTheirGroup) {
   MqoDocument d;
-  MqoObjectSpec first = Triangles({0});
+  MqoObject first = Triangles({0});
   first.name = "body";
-  MqoObjectSpec second = Triangles({0, 0});
+  MqoObject second = Triangles({0, 0});
   second.name = "head";
   d.objects = {first, second};
   ASSERT_TRUE(Import(d));
@@ -187,7 +189,8 @@ TEST_F(MqoTest, ObjectsShiftTheirMaterialGroupsAndNameTheirGroup) {
 }
 
 TEST_F(MqoTest, GroupCountCoversTheHighestGroupInEitherFaceOrder) {
-  for (std::vector<int> materials : {std::vector<int>{0, 1}, std::vector<int>{1, 0}, std::vector<int>{2, 0, 0}}) {
+  for (std::vector<int> materials :
+       {std::vector<int>{0, 1}, std::vector<int>{1, 0}, std::vector<int>{2, 0, 0}}) {
     MqoDocument d;
     d.objects = {Triangles(materials)};
     ASSERT_TRUE(Import(d));
@@ -201,7 +204,7 @@ TEST_F(MqoTest, GroupCountCoversTheHighestGroupInEitherFaceOrder) {
 
 TEST_F(MqoTest, GroupCountIsAtLeastTheObjectCount) {
   MqoDocument d;
-  MqoObjectSpec empty;
+  MqoObject empty;
   empty.name = "empty";
   d.objects = {Triangles({0}), empty, empty};
   ASSERT_TRUE(Import(d));
@@ -227,9 +230,9 @@ TEST_F(MqoTest, HeaderMustMatchExactly) {
 
 TEST_F(MqoTest, ObjectWithTooLargeAVertexChunkContributesNothing) {
   MqoDocument d;
-  MqoObjectSpec big = Triangles({0});
+  MqoObject big = Triangles({0});
   big.vertices.resize(4097, {1, 1, 1});
-  MqoObjectSpec fits = Triangles({0});
+  MqoObject fits = Triangles({0});
   fits.vertices.resize(4096, {1, 1, 1});
   d.objects = {big, fits};
   ASSERT_TRUE(Import(d));
@@ -242,15 +245,15 @@ TEST_F(MqoTest, ObjectWithTooLargeAVertexChunkContributesNothing) {
 
 TEST_F(MqoTest, FacesThatDoNotFitAreLeftOut) {
   MqoDocument d;
-  MqoObjectSpec object = Triangles({});
+  MqoObject object = Triangles({});
   object.vertices.push_back({5, 5, 5});
   object.vertices.push_back({6, 6, 6});
-  object.faces = {{{0, 1, 2, 3, 4}, 0, {}},   // five corners
-                  {{0, 1, 3}, 0, {}},         // vertex 3 is there
-                  {{0, 1, 5}, 0, {}},         // vertex 5 is not
-                  {{0, -1, 2}, 0, {}},        // nor vertex -1
-                  {{1, 2}, 0, {}},            // two corners: kept, never drawn
-                  {{0, 1, 2, 3}, 200, {}}};   // a group beyond the table goes to group 0
+  object.faces = {{{0, 1, 2, 3, 4}, 0, {}},  // five corners
+                  {{0, 1, 3}, 0, {}},        // vertex 3 is there
+                  {{0, 1, 5}, 0, {}},        // vertex 5 is not
+                  {{0, -1, 2}, 0, {}},       // nor vertex -1
+                  {{1, 2}, 0, {}},           // two corners: kept, never drawn
+                  {{0, 1, 2, 3}, 200, {}}};  // a group beyond the table goes to group 0
   d.objects = {object};
   ASSERT_TRUE(Import(d));
   const ModelRecord& r = Record();

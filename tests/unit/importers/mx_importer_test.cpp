@@ -8,15 +8,16 @@
 #include <vector>
 
 #include "base/fixed_text.h"
-#include "unit/importers/importer_test_fixture.h"
-#include "importers/mx_file.h"
+#include "formats/image_slots.h"
 #include "support/mx_writer.h"
+#include "unit/formats/texture/image_files.h"
+#include "unit/importers/importer_test_fixture.h"
 
 namespace kq {
 namespace {
 
 using testing::MxModel;
-using testing::MxQuadSpec;
+using testing::MxQuadData;
 
 struct MxTest : testing::ImporterTest {
   const ModelRecord& Import(const MxModel& model, const std::string& name = "model.mx") {
@@ -26,8 +27,8 @@ struct MxTest : testing::ImporterTest {
   }
 };
 
-MxQuadSpec DistinctQuad() {
-  MxQuadSpec q = testing::MakeMxQuad(0, 0);
+MxQuadData DistinctQuad() {
+  MxQuadData q = testing::MakeMxQuad(0, 0);
   q.vertices = {{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}}};
   q.normals = {{{0, 1, 0}, {0, 0, 1}, {1, 0, 0}, {0, -1, 0}}};
   q.colour = 0x00102030;
@@ -70,25 +71,48 @@ TEST_F(MxTest, CornersTakeVerticesAndNormalsBackwardsWithYAndZNegated) {
   EXPECT_FLOAT_EQ(r.faces[0].normal.z, 0.0f);
 }
 
-TEST(MxFaces, TexelsAreDividedByTheMaterialTextureSize) {
+// A 24-bit BMP of the given size, grey all over.
+std::vector<uint8_t> GreyBmp(int width, int height) {
+  testing::BmpFile bmp;
+  bmp.width = width;
+  bmp.height = height;
+  bmp.pixelData = testing::PackBmpColourRows(std::vector<uint32_t>(width * height, 0xFF808080u), width,
+                                             height, 24, false);
+  return testing::WriteBmp(bmp);
+}
+
+TEST_F(MxTest, TexelsAreDividedByTheSizeOfTheMaterialImage) {
+  Write("a.bmp", GreyBmp(64, 64));
+  Write("b.bmp", GreyBmp(128, 32));
   MxModel model;
-  MxQuadSpec second = testing::MakeMxQuad(1, 0);
+  MxQuadData second = testing::MakeMxQuad(2, 0);
   second.texels = {{{32, 16}, {0, 0}, {128, 8}, {16, 32}}};
-  model.quads = {testing::MakeMxQuad(0, 0), second, testing::MakeMxQuad(2, 0)};
-  model.names = {"a", "b", "c"};
-  std::vector<uint8_t> bytes = testing::WriteMx(model);
-  MxFile file;
-  ASSERT_TRUE(ReadMxFile(bytes, file));
-  std::unique_ptr<ModelRecord> record = CreateModelRecord(RecordMode::FullCapacity);
-  // The third material's image did not load: its size is 0 and its coordinates become 0.
-  std::vector<MxTextureSize> sizes = {{64, 64}, {128, 32}, {0, 0}};
-  FillMxFaces(*record, file, sizes);
-  const float expected[12][2] = {{0, 0},     {1, 0},    {1, 1},      {0, 1},     {0.25f, 0.5f}, {0, 0},
-                                 {1, 0.25f}, {0.125f, 1}, {0, 0}, {0, 0}, {0, 0}, {0, 0}};
+  // Material 3 names an image that is not there: its coordinates become 0.
+  model.quads = {testing::MakeMxQuad(0, 0), second, testing::MakeMxQuad(3, 1)};
+  model.names = {"a", "", "b", "missing"};
+  const ModelRecord& r = Import(model);
+  const float expected[12][2] = {{0, 0},     {1, 0},      {1, 1}, {0, 1}, {0.25f, 0.5f}, {0, 0},
+                                 {1, 0.25f}, {0.125f, 1}, {0, 0}, {0, 0}, {0, 0},        {0, 0}};
   for (int i = 0; i < 12; ++i) {
-    EXPECT_FLOAT_EQ(record->uvs[i].u, expected[i][0]) << "entry " << i;
-    EXPECT_FLOAT_EQ(record->uvs[i].v, expected[i][1]) << "entry " << i;
+    EXPECT_FLOAT_EQ(r.uvs[i].u, expected[i][0]) << "entry " << i;
+    EXPECT_FLOAT_EQ(r.uvs[i].v, expected[i][1]) << "entry " << i;
   }
+  // Named materials fill image slots 1, 2, 3 in order; the empty name takes none.
+  float width = 0;
+  float height = 0;
+  EXPECT_TRUE(ImageSlotSize(*player, 1, width, height));
+  EXPECT_EQ(width, 64);
+  EXPECT_TRUE(ImageSlotSize(*player, 2, width, height));
+  EXPECT_EQ(width, 128);
+  EXPECT_EQ(height, 32);
+  EXPECT_FALSE(ImageSlotSize(*player, 3, width, height));
+  // Texture entries follow the material numbers: entry t + 1 for material t.
+  EXPECT_EQ(r.textures[1].width, 64);
+  EXPECT_EQ(r.textures[2].used, 0);
+  EXPECT_EQ(FieldText(r.textures[3].name), "b.bmp");
+  EXPECT_EQ(r.textures[3].height, 32);
+  EXPECT_EQ(r.textures[4].used, 1);
+  EXPECT_EQ(r.textureCount, 5);
 }
 
 TEST_F(MxTest, MaterialNamesBecomeTextureEntriesInTheirOrder) {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "unit/importers/importer_test_fixture.h"
 #include "support/rok_writer.h"
+#include "unit/importers/importer_test_fixture.h"
 
 namespace kq {
 namespace {
@@ -193,26 +193,25 @@ std::string WithoutLine(const RokModel& model, const std::string& marker) {
 
 INSTANTIATE_TEST_SUITE_P(
     Layout, RokRefusalTest,
-    ::testing::Values(
-        RefusalCase{"EdgeBeyondPoints", [](RokModel& m) { m.edges[1].b = 5; }},
-        RefusalCase{"EdgePointZero", [](RokModel& m) { m.edges[0].a = 0; }},
-        RefusalCase{"NoEdges",
-                    [](RokModel& m) {
-                      m.edges.clear();
-                      m.faces.clear();
-                    }},
-        RefusalCase{"CornerCountFive", [](RokModel& m) { m.faces[1].cornerCount = 5; }},
-        RefusalCase{"CornerCountTwo", [](RokModel& m) { m.faces[0].cornerCount = 2; }},
-        RefusalCase{"PaletteIndex14", [](RokModel& m) { m.faces[0].palette = 14; }},
-        RefusalCase{"PaletteIndexNegative", [](RokModel& m) { m.faces[0].palette = -1; }},
-        RefusalCase{"FaceNumberSkipped", [](RokModel& m) { m.faces[1].number = 3; }},
-        RefusalCase{"EdgeNumberBeyondEdges", [](RokModel& m) { m.faces[1].edges[3] = 6; }},
-        RefusalCase{"EdgeNumberZero", [](RokModel& m) { m.faces[0].edges[0] = 0; }},
-        RefusalCase{"NoFaces", [](RokModel& m) { m.faces.clear(); }},
-        RefusalCase{"PaletteSizeLine12", [](RokModel& m) { m.paletteSize = 12; }},
-        RefusalCase{"TwelvePaletteEntries", [](RokModel& m) { m.palette.pop_back(); }},
-        RefusalCase{"FourteenPaletteEntries", [](RokModel& m) { m.palette.push_back({}); }},
-        RefusalCase{"NoPoints", [](RokModel& m) { m.points.clear(); }}),
+    ::testing::Values(RefusalCase{"EdgeBeyondPoints", [](RokModel& m) { m.edges[1].b = 5; }},
+                      RefusalCase{"EdgePointZero", [](RokModel& m) { m.edges[0].a = 0; }},
+                      RefusalCase{"NoEdges",
+                                  [](RokModel& m) {
+                                    m.edges.clear();
+                                    m.faces.clear();
+                                  }},
+                      RefusalCase{"CornerCountFive", [](RokModel& m) { m.faces[1].cornerCount = 5; }},
+                      RefusalCase{"CornerCountTwo", [](RokModel& m) { m.faces[0].cornerCount = 2; }},
+                      RefusalCase{"PaletteIndex14", [](RokModel& m) { m.faces[0].palette = 14; }},
+                      RefusalCase{"PaletteIndexNegative", [](RokModel& m) { m.faces[0].palette = -1; }},
+                      RefusalCase{"FaceNumberSkipped", [](RokModel& m) { m.faces[1].number = 3; }},
+                      RefusalCase{"EdgeNumberBeyondEdges", [](RokModel& m) { m.faces[1].edges[3] = 6; }},
+                      RefusalCase{"EdgeNumberZero", [](RokModel& m) { m.faces[0].edges[0] = 0; }},
+                      RefusalCase{"NoFaces", [](RokModel& m) { m.faces.clear(); }},
+                      RefusalCase{"PaletteSizeLine12", [](RokModel& m) { m.paletteSize = 12; }},
+                      RefusalCase{"TwelvePaletteEntries", [](RokModel& m) { m.palette.pop_back(); }},
+                      RefusalCase{"FourteenPaletteEntries", [](RokModel& m) { m.palette.push_back({}); }},
+                      RefusalCase{"NoPoints", [](RokModel& m) { m.points.clear(); }}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RokTest, MissingSectionMarkersRefuseTheFile) {

@@ -26,7 +26,8 @@ TEST(AsxPlaylist, TakesTheFirstEntrysFirstReference) {
     const char* reference;
   };
   const Case cases[] = {
-      {"<asx><entry><ref href=\"a.wmv\"/><ref href=\"b.wmv\"/></entry><entry><ref href=\"c.wmv\"/></entry></asx>",
+      {"<asx><entry><ref href=\"a.wmv\"/><ref href=\"b.wmv\"/></entry><entry><ref "
+       "href=\"c.wmv\"/></entry></asx>",
        "a.wmv"},
       {"<ASX><ENTRY>\n <REF HREF = 'clips\\intro.avi' /></ENTRY></ASX>", "clips\\intro.avi"},
       {"<asx><entryref href=\"other.asx\"/><entry><ref href=x.mpg></entry></asx>", "x.mpg"},

@@ -54,10 +54,10 @@ TEST(VideoName, OnlyTheFourUpperCaseExtensionsMarkAVideo) {
     bool video;
   };
   const Case cases[] = {
-      {"clip.AVI", true},   {"clip.MPG", true},     {"clip.WMV", true},     {"list.ASX", true},
-      {"clip.avi", false},  {"clip.Avi", false},    {"clip.MPEG", false},   {"song.MID", false},
-      {"a.b.WMV", true},    {"dir.AVI\\x", false},  {"XAVI", true},         {"AVI", false},
-      {"CLIPAVI", false},   {".WMV", true},         {"", false},            {"clip.AVI ", false},
+      {"clip.AVI", true},  {"clip.MPG", true},    {"clip.WMV", true},   {"list.ASX", true},
+      {"clip.avi", false}, {"clip.Avi", false},   {"clip.MPEG", false}, {"song.MID", false},
+      {"a.b.WMV", true},   {"dir.AVI\\x", false}, {"XAVI", true},       {"AVI", false},
+      {"CLIPAVI", false},  {".WMV", true},        {"", false},          {"clip.AVI ", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsVideoName(c.name), c.video) << '"' << c.name << '"';
 }
@@ -158,7 +158,8 @@ TEST_F(MediaTest, AStopNotificationWithoutAWindowChangesNothing) {
 }
 
 TEST_F(MediaTest, FilesThatCannotPlayCloseTheWindowAndReturnFalse) {
-  std::ifstream in(std::string(KQ_SAMPLES_DIR) + "/mid/jazzsoft_test-corrupt-file-missing-byte.mid", std::ios::binary);
+  std::ifstream in(std::string(KQ_SAMPLES_DIR) + "/mid/jazzsoft_test-corrupt-file-missing-byte.mid",
+                   std::ios::binary);
   std::vector<uint8_t> corrupt((std::istreambuf_iterator<char>(in)), {});
   if (corrupt.empty()) GTEST_SKIP() << "samples folder missing: " << KQ_SAMPLES_DIR;
   std::vector<uint8_t> song = testing::QuarterNoteSong(4);

@@ -105,7 +105,8 @@ TEST(MidiFile, TimesFollowTheTempoMapAndBeatsFallOnQuarters) {
 
 TEST(MidiFile, MergesTracksInTimeOrderAndKeepsRunningStatusAcrossMeta) {
   MidiTrack first;
-  first.events = {{0, MidiNoteOn(0, 60, 100)}, {10, {0xFF, 0x01, 0x01, 'x'}}, {10, {61, 90}}};  // running status
+  first.events = {
+      {0, MidiNoteOn(0, 60, 100)}, {10, {0xFF, 0x01, 0x01, 'x'}}, {10, {61, 90}}};  // running status
   MidiTrack second;
   second.events = {{5, MidiNoteOn(1, 70, 100)}, {0, MidiTempoEvent(400000)}};
   MidiSong song;

@@ -57,7 +57,8 @@ TEST(MidiMusic, EventsLandOnTheirFrameAndARepeatingSongStartsAgainOnItsLastFrame
   // Two quarters long: the third pass starts at frame 4 quarters.
   EXPECT_EQ(Frames(synth.NoteOns()),
             (std::vector<uint64_t>{0, QUARTER, 2 * QUARTER, 3 * QUARTER, 4 * QUARTER}));
-  for (const SynthMessage& note : synth.NoteOns()) EXPECT_EQ(note.channel, 16);  // the music player's channel 0
+  for (const SynthMessage& note : synth.NoteOns())
+    EXPECT_EQ(note.channel, 16);  // the music player's channel 0
   EXPECT_EQ(music.Loops(MIDI_PLAYER_MUSIC), 2u);
   EXPECT_TRUE(music.Playing(MIDI_PLAYER_MUSIC));
   EXPECT_FALSE(music.TakeEnded(MIDI_PLAYER_MUSIC));
@@ -98,7 +99,8 @@ TEST(MidiMusic, StopAtTheNextBeatLetsTheBeatInProgressFinish) {
 TEST(MidiMusic, ASongAskedForAtTheNextBeatReplacesTheOnePlayingThere) {
   NullMidiSynth synth;
   MidiMusic music(&synth, RATE);
-  music.Start(MIDI_PLAYER_MUSIC, Song(testing::QuarterNoteSong(8, 0)), true, true, true);  // nothing plays: at once
+  music.Start(MIDI_PLAYER_MUSIC, Song(testing::QuarterNoteSong(8, 0)), true, true,
+              true);  // nothing plays: at once
   RenderFrames(music, QUARTER / 2);
   music.Start(MIDI_PLAYER_MUSIC, Song(testing::QuarterNoteSong(8, 5)), true, true, true);
   RenderFrames(music, 2 * QUARTER);

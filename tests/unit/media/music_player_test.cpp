@@ -102,7 +102,8 @@ TEST_F(MusicTest, ANonStandardNameKeepsTheChannelsAsTheyWere) {
   MusicPlay(*player, "song.mid", false);
   Mix(SECOND);
   int resets = 0;
-  for (const SynthMessage& m : synth.messages) resets += m.command == 0xB0 && m.data1 == 121 && m.channel >= 16;
+  for (const SynthMessage& m : synth.messages)
+    resets += m.command == 0xB0 && m.data1 == 121 && m.channel >= 16;
   EXPECT_EQ(resets, 16);
 }
 

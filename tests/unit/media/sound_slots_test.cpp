@@ -79,7 +79,7 @@ TEST_F(SoundTest, UnloadedSlotsPlayNothingButABrokenLoadedSlotStillTakesAChannel
   EXPECT_EQ(player->mixer->ChannelCounter(), 2);
   LoadSound(*player, 5, "missing.wav");
   for (int i = 0; i < 6; ++i) PlaySound(*player, 5);  // channels 3..7, then 1
-  PlaySound(*player, 5);                               // channel 2: the beep is cut, silence plays
+  PlaySound(*player, 5);                              // channel 2: the beep is cut, silence plays
   EXPECT_FALSE(player->mixer->ChannelPlaying(2));
   EXPECT_EQ(player->sounds->plays.size(), 8u);
 }

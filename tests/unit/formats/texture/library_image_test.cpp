@@ -382,6 +382,22 @@ TEST(LibraryImageTest, GiganticSizesAreRefused) {
   }
 }
 
+TEST(LibraryImageTest, TruncatedJpegAndPngGiveNoTexture) {
+  const std::pair<const char*, std::vector<uint8_t>> files[] = {
+      {"png", testing::WritePngFile(Pattern(16, 16), 16, 16, true)},
+      {"jpeg", testing::WriteJpegFile(Pattern(16, 16), 16, 16, 80)},
+  };
+  for (const auto& [what, bytes] : files) {
+    TextureImage whole;
+    ASSERT_TRUE(DecodeLibraryImage(bytes, whole)) << what;
+    // Cut inside the image data, well past the headers.
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() * 2 / 3));
+    TextureImage image;
+    EXPECT_FALSE(DecodeLibraryImage(cut, image)) << what;
+    EXPECT_TRUE(image.Empty()) << what;
+  }
+}
+
 TEST(LibraryImageTest, TruncatedFilesNeverReadPastTheirEnd) {
   BmpFile pal;
   pal.width = 7;

@@ -21,7 +21,7 @@ TEST(TextureImageTest, RoundTextureSideRaisesBelow512AndKeepsTheRest) {
 }
 
 TEST(TextureImageTest, NextPowerOfTwoHasNoUpperCut) {
-  const int cases[][2] = {{1, 1}, {3, 4}, {100, 128}, {512, 512}, {600, 1024}, {16383, 16384}};
+  const int cases[][2] = {{1, 1}, {3, 4}, {100, 128}, {512, 512}, {600, 1024}, {8191, 8192}};
   for (const auto& c : cases) EXPECT_EQ(NextPowerOfTwo(c[0]), c[1]) << c[0];
 }
 

@@ -1,7 +1,5 @@
 // The X reader: meshes collapsed into one (vertices per position and normal, fanned polygons, frame
 // matrices), materials in file order, every file form alike, skipped objects, and damaged files.
-#include "formats/x_file_reader.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "animation/matrix_math.h"
+#include "formats/x_file_reader.h"
 #include "support/x_writer.h"
 
 namespace kq {
@@ -245,15 +244,28 @@ TEST(XReader, TextBinaryDoublesAndCompressedGiveTheSameMesh) {
     for (size_t v = 0; v < mesh.vertices.size(); ++v) {
       const XVertex& a = mesh.vertices[v];
       const XVertex& b = expected.vertices[v];
-      ASSERT_TRUE(a.position.x == b.position.x && a.position.y == b.position.y && a.position.z == b.position.z &&
-                  a.normal.x == b.normal.x && a.normal.y == b.normal.y && a.normal.z == b.normal.z &&
-                  a.uv.u == b.uv.u && a.uv.v == b.uv.v)
+      ASSERT_TRUE(a.position.x == b.position.x && a.position.y == b.position.y &&
+                  a.position.z == b.position.z && a.normal.x == b.normal.x && a.normal.y == b.normal.y &&
+                  a.normal.z == b.normal.z && a.uv.u == b.uv.u && a.uv.v == b.uv.v)
           << form.name << " vertex " << v;
     }
     EXPECT_EQ(mesh.indices, expected.indices) << form.name;
     ASSERT_EQ(mesh.materials.size(), 1u) << form.name;
     EXPECT_EQ(mesh.materials[0].textureFileName, "skin.bmp") << form.name;
   }
+}
+
+// A compressed block may refer to data blocks before the one just inflated: two identical meshes
+// in blocks much shorter than the distance between them.
+TEST(XReader, CompressedBlocksSeeTheWholeWindowBeforeThem) {
+  XWriterFile file;
+  file.meshes = {MakeXCube(1), MakeXCube(1)};
+  std::vector<uint8_t> binary = testing::WriteXBinary(file);
+  ASSERT_GT(binary.size(), 600u);
+  XMesh mesh;
+  ASSERT_EQ(ReadXFile(testing::CompressX(binary, 64), mesh), XReadResult::Ok);
+  EXPECT_EQ(mesh.vertices.size(), 48u);
+  EXPECT_EQ(mesh.indices.size(), 72u);
 }
 
 TEST(XReader, UnknownTemplatesAndObjectsAreSkipped) {
@@ -323,12 +335,17 @@ TEST(XReader, DamagedTextIsRefused) {
       {"intact", head + "Mesh { " + tri + " }", XReadResult::Ok},
       // A count no file of this size can hold is refused before anything is made for it.
       {"vertex count", head + "Mesh { 4000000000; 0;0;0;; }", XReadResult::Damaged},
-      {"face count", head + "Mesh { 3; 0;0;0;, 0;1;0;, 1;0;0;; 2000000000; 3;0,1,2;; }", XReadResult::Damaged},
-      {"corner count", head + "Mesh { 3; 0;0;0;, 0;1;0;, 1;0;0;; 1; 900000000;0,1,2;; }", XReadResult::Damaged},
-      {"normal count", head + "Mesh { " + tri + " MeshNormals { 3000000000; 0;0;1;; } }", XReadResult::Damaged},
-      {"uv count", head + "Mesh { " + tri + " MeshTextureCoords { 3000000000; 0;0;; } }", XReadResult::Damaged},
+      {"face count", head + "Mesh { 3; 0;0;0;, 0;1;0;, 1;0;0;; 2000000000; 3;0,1,2;; }",
+       XReadResult::Damaged},
+      {"corner count", head + "Mesh { 3; 0;0;0;, 0;1;0;, 1;0;0;; 1; 900000000;0,1,2;; }",
+       XReadResult::Damaged},
+      {"normal count", head + "Mesh { " + tri + " MeshNormals { 3000000000; 0;0;1;; } }",
+       XReadResult::Damaged},
+      {"uv count", head + "Mesh { " + tri + " MeshTextureCoords { 3000000000; 0;0;; } }",
+       XReadResult::Damaged},
       {"negative count", head + "Mesh { -3; 0;0;0;; }", XReadResult::Damaged},
-      {"index beyond the positions", head + "Mesh { 3; 0;0;0;, 0;1;0;, 1;0;0;; 1; 3;0,1,3;; }", XReadResult::Damaged},
+      {"index beyond the positions", head + "Mesh { 3; 0;0;0;, 0;1;0;, 1;0;0;; 1; 3;0,1,3;; }",
+       XReadResult::Damaged},
       {"truncated data", head + "Mesh { 3; 0;0;0;, 0;1;0;", XReadResult::Damaged},
       {"missing close brace", head + "Frame { Mesh { " + tri + " }", XReadResult::Damaged},
       {"extra close brace", head + "Mesh { " + tri + " } }", XReadResult::Damaged},
@@ -390,7 +407,8 @@ TEST(XReader, DamagedBinaryIsRefused) {
 TEST(XReader, MoreVerticesThanSixteenBitIndicesReachAreRefused) {
   // 256 x 256 positions in one mesh, then two meshes of 40401 together.
   XMesh mesh;
-  EXPECT_EQ(ReadXFile(testing::WriteXBinary(FileWith(testing::MakeXGrid(255, 255))), mesh), XReadResult::TooLarge);
+  EXPECT_EQ(ReadXFile(testing::WriteXBinary(FileWith(testing::MakeXGrid(255, 255))), mesh),
+            XReadResult::TooLarge);
   XWriterFile two;
   two.meshes = {testing::MakeXGrid(200, 200), testing::MakeXGrid(200, 200)};
   EXPECT_EQ(ReadXFile(testing::WriteXBinary(two), mesh), XReadResult::TooLarge);

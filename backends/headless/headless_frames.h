@@ -1,0 +1,43 @@
+// The headless runner's pictures: an offscreen GL device in an EGL context, and the frames it drew
+// written as PNG files.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "headless/headless_options.h"
+
+namespace kq {
+
+class EglContext;
+class GlDevice;
+class GraphicsDevice;
+
+class HeadlessGraphics {
+ public:
+  HeadlessGraphics();
+  ~HeadlessGraphics();
+  HeadlessGraphics(const HeadlessGraphics&) = delete;
+  HeadlessGraphics& operator=(const HeadlessGraphics&) = delete;
+
+  // Makes the context and a device with a width x height back buffer; false with the reason.
+  bool Create(int width, int height, std::string& error);
+  // The device, null until Create succeeded.
+  GraphicsDevice* Device() const;
+
+  // Writes the back buffer as an RGB PNG file; false with the reason.
+  bool WriteFrame(const std::string& path, std::string& error);
+
+ private:
+  std::unique_ptr<EglContext> context_;
+  std::unique_ptr<GlDevice> device_;
+  std::vector<uint8_t> rgba_;
+};
+
+// Writes width x height RGBA pixels (rows from the top) as an 8-bit RGB PNG file.
+bool WriteRgbPng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba,
+                 std::string& error);
+
+}  // namespace kq

@@ -1,0 +1,87 @@
+// Loading a movie file and the resources its objects and sound table name.
+#include "movie/movie_loader.h"
+
+#include <string>
+#include <vector>
+
+#include "anim2d/kqa_slots.h"
+#include "animation/kqb_animation.h"
+#include "app/app_state.h"
+#include "app/show_message.h"
+#include "base/cp932.h"
+#include "base/file_system.h"
+#include "base/fixed_text.h"
+#include "formats/image_slots.h"
+#include "media/media_player.h"
+#include "media/sound_slots.h"
+#include "movie/kqv_reader.h"
+#include "movie/movie.h"
+#include "movie/movie_player.h"
+#include "scene/model_slots.h"
+
+namespace kq {
+
+void LoadMovieResources(AppState& app) {
+  Movie& movie = *app.movie;
+  for (int i = 0; i < movie.objectCount; ++i) {
+    MovieObject& object = movie.objects[i];
+    std::string_view file = FieldText(object.resourceFile);
+    if (file.empty()) continue;
+    switch (object.kind) {
+      case MOVIE_IMAGE:
+        LoadImageSlot(app, i, file);
+        break;
+      case MOVIE_KQA:
+        if (i < MAX_KQA_SLOTS) LoadKqa(app, i, file);
+        break;
+      case MOVIE_KQB:
+        if (i < MAX_KQB_SLOTS) LoadKqb(app, i, file);
+        break;
+      case MOVIE_MODEL:
+        Model3_Init(app, i);
+        if (i >= MAX_MODEL_SLOTS) break;
+        LoadModelFile(app, i, file);
+        if (ModelRecord* record = SlotRecord(app, i)) record->sceneRole = object.sceneRole;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void LoadMovie(AppState& app, std::string_view fileName) {
+  if (fileName.empty()) {
+    ShowMessage(app, "ファイル名が指定されていません。");
+    return;
+  }
+  StopMovie(app);
+  Movie& movie = *app.movie;
+  ResetToDefaultMovie(movie);
+
+  std::string displayName = Cp932ToUtf8(fileName);
+  std::vector<uint8_t> bytes;
+  if (!app.files->ReadFile(fileName, bytes)) {
+    ShowMessage(app, FormatMessage("%s を開くことができませんでした。", displayName.c_str()));
+    app.movieState = 2;
+    return;
+  }
+  KqvReadResult read = ReadKqv(movie, bytes, displayName);
+  bytes = {};
+  for (const std::string& message : read.messages) ShowMessage(app, message);
+  if (read.status == KqvReadStatus::NotKqv) return;
+
+  movie.loaded = true;
+  CopyToField(movie.fileName, fileName);
+  LoadMovieResources(app);
+  for (int j = 1; j < movie.soundCount; ++j) LoadSound(app, j, FieldText(movie.soundFiles[j]));
+
+  movie.playbackLength = movie.frameCount;
+  app.movieLoop = false;
+  movie.currentFrame = 0;
+  app.movieState = 1;
+  if (movie.musicFlag == 1) StartMovieMusic(app, FieldText(movie.musicFile));
+  BuildMotionFrameTables(app);
+  RestartFrameClock(app.frame, *app.clock);
+}
+
+}  // namespace kq

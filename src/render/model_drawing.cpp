@@ -1,0 +1,366 @@
+// The model-slot pass. Draw mode 0 builds each visible group's triangles in the staging buffer;
+// modes 1 and 2 draw the group buffers the deformation keeps on the device; mode 3 lets the device
+// blend the bone-pair batches with two matrices and builds only the mixed faces.
+#include "render/model_drawing.h"
+
+#include <algorithm>
+
+#include "animation/matrix_math.h"
+#include "animation/mesh_corners.h"
+#include "animation/model_buffers.h"
+#include "app/app_state.h"
+#include "display/graphics_device.h"
+#include "render/staging_buffer.h"
+#include "render/tessellation.h"
+#include "scene/model_slots.h"
+#include "scene/slot_resources.h"
+
+namespace kq {
+namespace {
+
+constexpr int DISPLAY_HIDDEN = 0;
+constexpr int DISPLAY_FLAT = 3;
+constexpr int DISPLAY_CURVED = 5;
+constexpr uint32_t INVISIBLE_MAGENTA = 0x00FF00FFu;
+constexpr float INVISIBLE_PUSH = 0.1f;
+
+Vec3 Add(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec3 Scale(const Vec3& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+Vec3 Negate(const Vec3& a) { return {-a.x, -a.y, -a.z}; }
+
+uint32_t GroupSpecular(const Group& group) {
+  return 0xFF000000u | (static_cast<uint32_t>(group.specularColor[0]) & 0xFFu) << 16 |
+         (static_cast<uint32_t>(group.specularColor[1]) & 0xFFu) << 8 |
+         (static_cast<uint32_t>(group.specularColor[2]) & 0xFFu);
+}
+
+int GroupsOf(const ModelRecord& record) { return std::clamp(record.groupCount, 0, MAX_GROUPS); }
+
+// Stage 0 gets no texture for entry 0, else the entry's device texture.
+void BindGroupTexture(GraphicsDevice& device, const SlotResources& resources, const Group& group) {
+  device.SetTexture(group.textureIndex == 0 ? 0 : TextureOfEntry(resources, group.textureIndex));
+}
+
+// `groupDiffuse`: the colour every corner of the group shares when vertex colours are off.
+StagingVertex CornerVertex(const ModelRecord& record, const Face& face, const FaceCorner& corner,
+                           const uint32_t* groupDiffuse) {
+  StagingVertex vertex;
+  vertex.position = CurrentPosition(record, corner);
+  vertex.normal = CurrentCornerNormal(record, corner);
+  vertex.diffuse = groupDiffuse != nullptr ? *groupDiffuse : CornerDiffuse(record, face, corner);
+  const TexCoord uv = CornerUv(record, corner);
+  vertex.u = uv.u;
+  vertex.v = uv.v;
+  return vertex;
+}
+
+StagingVertex Mirrored(StagingVertex vertex) {
+  vertex.position.x = -vertex.position.x;
+  vertex.normal.x = -vertex.normal.x;
+  return vertex;
+}
+
+// One face's triangles of group g: the fan, its mirror copies and its back faces.
+void BuildFaceTriangles(const ModelRecord& record, const Face& face, const Group& group, uint32_t specular,
+                        const uint32_t* groupDiffuse, bool invisibleFront, StagingBuilder& out) {
+  const int n = CornersOf(face);
+  if (n < 3) return;
+  const int triangles = n - 2;
+  const bool mirror = group.mirror == 1;
+  const bool backFaces = group.doubleSided == 1;
+  out.Reserve(3 * triangles * (1 + (mirror ? 1 : 0) + (backFaces ? 1 : 0)));
+  const int start = out.Count();
+  for (int t = 0; t < triangles; ++t) {
+    const int corners[3] = {0, t + 1, t + 2};
+    for (int k : corners) {
+      StagingVertex vertex = CornerVertex(record, face, face.corners[k], groupDiffuse);
+      if (group.displayMode == DISPLAY_FLAT) vertex.normal = face.normal;
+      vertex.specular = specular;
+      if (invisibleFront) {
+        vertex.position = Add(vertex.position, Scale(vertex.normal, INVISIBLE_PUSH));
+        vertex.diffuse = INVISIBLE_MAGENTA;
+      }
+      out.Push(vertex);
+    }
+  }
+  if (mirror) {
+    for (int t = 0; t < triangles; ++t) {
+      for (int k = 2; k >= 0; --k) out.Push(Mirrored(out.At(start + 3 * t + k)));
+    }
+  }
+  if (backFaces) {
+    for (int t = 0; t < triangles; ++t) {
+      const int corners[3] = {n - 1, n - 2 - t, n - 3 - t};
+      for (int k : corners) {
+        StagingVertex vertex = CornerVertex(record, face, face.corners[k], groupDiffuse);
+        vertex.normal = Negate(vertex.normal);
+        vertex.specular = 0;
+        out.Push(vertex);
+      }
+    }
+  }
+}
+
+// Builds and draws group g's triangles from the faces `select` accepts, in face order.
+template <class Select>
+void DrawGroupTriangles(AppState& app, int slot, const ModelRecord& record, int g, Select select) {
+  const Group& group = record.groups[g];
+  StagingDraw draw;
+  draw.displayMode = group.displayMode;
+  draw.curved = group.displayMode == DISPLAY_CURVED;
+  StagingBuilder out(*app.device, *app.modelDrawing, draw);
+  const uint32_t specular = GroupSpecular(group);
+  const bool invisibleFront = slot == INVISIBLE_FRONT_SLOT;
+  Face groupFace;
+  groupFace.group = g;
+  const uint32_t groupDiffuse = CornerDiffuse(record, groupFace, FaceCorner{});
+  const uint32_t* shared = record.useVertexColors == 1 ? nullptr : &groupDiffuse;
+  const size_t faces = DeformFaceLimit(record);
+  for (size_t f = 0; f < faces; ++f) {
+    const Face& face = record.faces[f];
+    if (face.group != g || !select(f, face)) continue;
+    BuildFaceTriangles(record, face, group, specular, shared, invisibleFront, out);
+  }
+  out.Flush();
+}
+
+ModelPointEnd PointEnd(const ModelRecord& record, const Face& face, const FaceCorner& corner) {
+  const MeshColor color = CornerColor(record, face, corner);
+  const TexCoord uv = CornerUv(record, corner);
+  ModelPointEnd end;
+  end.position = CurrentPosition(record, corner);
+  end.r = TruncateToInt(color.r);
+  end.g = TruncateToInt(color.g);
+  end.b = TruncateToInt(color.b);
+  end.a = TruncateToInt(color.a);
+  end.u = uv.u;
+  end.v = uv.v;
+  return end;
+}
+
+ModelPointEnd MirroredEnd(ModelPointEnd end) {
+  end.position.x = -end.position.x;
+  return end;
+}
+
+// The group's one-corner faces as points and two-corner faces as lines, with mirror copies.
+void DrawGroupPointsAndLines(GraphicsDevice& device, const ModelRecord& record, int g) {
+  const bool mirror = record.groups[g].mirror == 1;
+  const size_t faces = DeformFaceLimit(record);
+  for (size_t f = 0; f < faces; ++f) {
+    const Face& face = record.faces[f];
+    if (face.used != 1 || face.group != g) continue;
+    if (face.cornerCount == 1) {
+      const ModelPointEnd point = PointEnd(record, face, face.corners[0]);
+      DrawModelPoint(device, point);
+      if (mirror) DrawModelPoint(device, MirroredEnd(point));
+    } else if (face.cornerCount == 2) {
+      const ModelPointEnd end0 = PointEnd(record, face, face.corners[0]);
+      const ModelPointEnd end1 = PointEnd(record, face, face.corners[1]);
+      DrawModelLine(device, end0, end1);
+      if (mirror) DrawModelLine(device, MirroredEnd(end0), MirroredEnd(end1));
+    }
+  }
+}
+
+// Draw modes 0 to 2, group by group.
+void DrawGroups(AppState& app, int slot, const ModelRecord& record, const SlotResources& resources) {
+  GraphicsDevice& device = *app.device;
+  const SharedVertexMesh* mesh = resources.buffers.sharedMesh.get();
+  const int32_t meshVertices = mesh != nullptr ? std::max(mesh->vertexCount, 0) : 0;
+  if (record.drawMode == 1 || record.drawMode == 2) device.SetFVF(FVF_BUFFER_VERTEX);
+  const int groups = GroupsOf(record);
+  for (int g = 0; g < groups; ++g) {
+    const Group& group = record.groups[g];
+    if (group.displayMode == DISPLAY_HIDDEN) continue;
+    BindGroupTexture(device, resources, group);
+    device.SetRenderState(RenderState::SpecularEnable, static_cast<uint32_t>(group.specularEnabled));
+    const int32_t count = resources.bufferCounts[g];
+    if (record.drawMode == 0) {
+      DrawGroupTriangles(app, slot, record, g, [](size_t, const Face& face) { return face.used == 1; });
+    } else if (record.drawMode == 1) {
+      if (count > 0 && resources.vertexBuffers[g] != 0) {
+        device.SetStreamSource(resources.vertexBuffers[g], 0, sizeof(DeviceVertex));
+        device.DrawPrimitive(PrimitiveType::TriangleList, 0, static_cast<uint32_t>(count / 3));
+      }
+    } else if (count > 0 && meshVertices > 0 && resources.vertexBuffers[0] != 0 &&
+               resources.indexBuffers[g] != 0) {
+      // The stream is set for every group: an earlier group's points or lines, drawn from memory,
+      // leave none behind.
+      device.SetStreamSource(resources.vertexBuffers[0], 0, sizeof(DeviceVertex));
+      device.SetIndices(resources.indexBuffers[g]);
+      device.DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, static_cast<uint32_t>(meshVertices), 0,
+                                  static_cast<uint32_t>(count / 3));
+    }
+    DrawGroupPointsAndLines(device, record, g);
+  }
+}
+
+// The device blends pivot-relative vertices with each bone's pose and the placement.
+Matrix4 BoneBlendMatrix(const SlotResources& resources, int32_t bone) {
+  if (bone < 0 || bone >= MAX_BONES) bone = 0;
+  const Vec3 pivot = TransformPoint(Vec3{}, resources.restMatrices[bone]);
+  const Matrix4 toPivot = ComposeObjectMatrix(-pivot.x, -pivot.y, -pivot.z, 0, 0, 0, 1, 1, 1);
+  return MatrixMultiply(MatrixMultiply(toPivot, resources.poseMatrices[bone]), resources.worldMatrix);
+}
+
+// Draw mode 3: the batches of every visible group blended on the device, then the mixed faces.
+void DrawBlendedModel(AppState& app, int slot, const ModelRecord& record, const SlotResources& resources) {
+  GraphicsDevice& device = *app.device;
+  const BonePairBatches* batches = resources.buffers.bonePairBatches.get();
+  const int groups = GroupsOf(record);
+  device.SetRenderState(RenderState::VertexBlend, VERTEX_BLEND_ONE_WEIGHT);
+  device.SetFVF(FVF_BLEND_VERTEX);
+  for (int g = 0; g < groups; ++g) {
+    const Group& group = record.groups[g];
+    if (group.displayMode == DISPLAY_HIDDEN) continue;
+    BindGroupTexture(device, resources, group);
+    if (batches == nullptr) continue;
+    const size_t batchCount =
+        std::min(static_cast<size_t>(std::max(batches->batchCounts[g], 0)), batches->batches[g].size());
+    for (size_t b = 0; b < batchCount; ++b) {
+      const BonePairBatch& batch = batches->batches[g][b];
+      if (batch.indexCount <= 0 || batch.vertexBufferHandle == 0 || batch.indexBufferHandle == 0) continue;
+      device.SetTransform(TransformKind::World, BoneBlendMatrix(resources, batch.bone1));
+      device.SetTransform(TransformKind::SecondWorld, BoneBlendMatrix(resources, batch.bone2));
+      device.SetStreamSource(batch.vertexBufferHandle, 0, sizeof(BatchVertex));
+      device.SetIndices(batch.indexBufferHandle);
+      device.DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0,
+                                  static_cast<uint32_t>(std::max(batch.vertexCount, 0)), 0,
+                                  static_cast<uint32_t>(batch.indexCount / 3));
+    }
+  }
+  device.SetRenderState(RenderState::VertexBlend, VERTEX_BLEND_DISABLE);
+  device.SetTransform(TransformKind::World, resources.worldMatrix);
+
+  for (int g = 0; g < groups; ++g) {
+    const Group& group = record.groups[g];
+    if (group.displayMode == DISPLAY_HIDDEN) continue;
+    BindGroupTexture(device, resources, group);
+    device.SetRenderState(RenderState::SpecularEnable, static_cast<uint32_t>(group.specularEnabled));
+    if (batches != nullptr) {
+      const std::vector<uint8_t>& mixed = batches->mixedFaceFlags;
+      DrawGroupTriangles(app, slot, record, g,
+                         [&mixed](size_t f, const Face&) { return f < mixed.size() && mixed[f] != 0; });
+    }
+    DrawGroupPointsAndLines(device, record, g);
+  }
+}
+
+}  // namespace
+
+Vec3 CurrentPosition(const ModelRecord& record, const FaceCorner& corner) {
+  const std::vector<Vec3>& positions = record.animated != 0 ? record.deformedPositions : record.positions;
+  return corner.vertex < positions.size() ? positions[corner.vertex] : Vec3{};
+}
+
+Vec3 CurrentCornerNormal(const ModelRecord& record, const FaceCorner& corner) {
+  if (record.animated == 0) return CornerNormal(record, corner);
+  return corner.vertex < record.vertexNormals.size() ? record.vertexNormals[corner.vertex] : Vec3{};
+}
+
+uint32_t CornerDiffuse(const ModelRecord& record, const Face& face, const FaceCorner& corner) {
+  return PackDiffuse(CornerColor(record, face, corner));
+}
+
+DeviceHandle TextureOfEntry(const SlotResources& resources, int32_t textureIndex) {
+  return textureIndex >= 0 && textureIndex < MAX_TEXTURES ? resources.textures[textureIndex] : 0;
+}
+
+void ApplyGroupDisplayMode(GraphicsDevice& device, int displayMode) {
+  switch (displayMode) {
+    case 1:
+      device.SetRenderState(RenderState::FillMode, FILL_POINT);
+      device.SetRenderState(RenderState::ShadeMode, SHADE_GOURAUD);
+      break;
+    case 2:
+      device.SetRenderState(RenderState::FillMode, FILL_WIREFRAME);
+      device.SetRenderState(RenderState::ShadeMode, SHADE_GOURAUD);
+      break;
+    case 3:
+      device.SetRenderState(RenderState::FillMode, FILL_SOLID);
+      device.SetRenderState(RenderState::ShadeMode, SHADE_FLAT);
+      break;
+    case 4:
+    case 5:
+      device.SetRenderState(RenderState::FillMode, FILL_SOLID);
+      device.SetRenderState(RenderState::ShadeMode, SHADE_GOURAUD);
+      break;
+    default:
+      break;
+  }
+}
+
+void ApplyModelFillMode(GraphicsDevice& device, int fillMode) {
+  switch (fillMode) {
+    case 0:
+      device.SetRenderState(RenderState::FillMode, FILL_POINT);
+      break;
+    case 1:
+      device.SetRenderState(RenderState::FillMode, FILL_WIREFRAME);
+      break;
+    case 2:
+    case 3:
+      device.SetRenderState(RenderState::FillMode, FILL_SOLID);
+      break;
+    default:
+      break;
+  }
+}
+
+namespace {
+
+PointVertex MakePointVertex(const ModelPointEnd& end) {
+  PointVertex vertex;
+  vertex.position = end.position;
+  vertex.diffuse = static_cast<uint32_t>(end.a) << 24 | (static_cast<uint32_t>(end.r) & 0xFFu) << 16 |
+                   (static_cast<uint32_t>(end.g) & 0xFFu) << 8 | (static_cast<uint32_t>(end.b) & 0xFFu);
+  vertex.u = end.u;
+  vertex.v = end.v;
+  return vertex;
+}
+
+}  // namespace
+
+void DrawModelPoint(GraphicsDevice& device, const ModelPointEnd& point) {
+  const PointVertex vertex = MakePointVertex(point);
+  device.SetRenderState(RenderState::Lighting, 0);
+  device.SetFVF(FVF_BUFFER_VERTEX);
+  device.DrawPrimitiveUP(PrimitiveType::PointList, 1, &vertex, sizeof(PointVertex));
+  device.SetRenderState(RenderState::Lighting, 1);
+}
+
+void DrawModelLine(GraphicsDevice& device, const ModelPointEnd& end0, const ModelPointEnd& end1) {
+  const PointVertex vertices[2] = {MakePointVertex(end0), MakePointVertex(end1)};
+  device.SetRenderState(RenderState::Lighting, 0);
+  device.SetFVF(FVF_BUFFER_VERTEX);
+  device.DrawPrimitiveUP(PrimitiveType::LineList, 1, vertices, sizeof(PointVertex));
+  device.SetRenderState(RenderState::Lighting, 1);
+}
+
+void DrawModel(AppState& app, int slot) {
+  const ModelRecord* record = SlotRecord(app, slot);
+  const SlotResources* resources = SlotResourcesOf(app, slot);
+  if (app.device == nullptr || !app.modelDrawing || record == nullptr || resources == nullptr) return;
+  GraphicsDevice& device = *app.device;
+  ApplyModelFillMode(device, record->fillMode);
+  device.SetRenderState(RenderState::Lighting, record->lightingEnabled == 1 ? 1 : 0);
+  if (record->drawMode >= 0 && record->drawMode <= 2) {
+    DrawGroups(app, slot, *record, *resources);
+  } else if (record->drawMode == 3) {
+    DrawBlendedModel(app, slot, *record, *resources);
+  }
+}
+
+void DrawModelSlots(AppState& app) {
+  if (app.device == nullptr || !app.modelDrawing) return;
+  for (int slot = 0; slot < MAX_MODEL_SLOTS; ++slot) {
+    const ModelRecord* record = SlotRecord(app, slot);
+    const SlotResources* resources = SlotResourcesOf(app, slot);
+    if (record == nullptr || resources == nullptr || record->inUse != 1) continue;
+    app.device->SetTransform(TransformKind::World, resources->worldMatrix);
+    DrawModel(app, slot);
+  }
+}
+
+}  // namespace kq

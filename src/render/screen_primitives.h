@@ -1,0 +1,40 @@
+// The 2D primitives: quads and triangles given on the virtual 640 x 480 screen, scaled to the back
+// buffer and drawn as pre-transformed screen vertices.
+#pragma once
+
+#include <cstdint>
+
+#include "display/device_types.h"
+
+namespace kq {
+
+struct AppState;
+
+// One corner: virtual pixels, colour components 0..255 (masked to 8 bits when packed), texture
+// coordinates.
+struct ScreenPoint {
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t r = 0;
+  int32_t g = 0;
+  int32_t b = 0;
+  int32_t a = 0;
+  float u = 0.0f;
+  float v = 0.0f;
+};
+
+// The colour packed A, R, G, B from high byte to low, each component masked to 8 bits.
+uint32_t PackScreenColour(int32_t r, int32_t g, int32_t b, int32_t a);
+
+// The screen vertex of a corner: x and y multiplied by the 2D scale, z 0, rhw 1.
+ScreenVertex MakeScreenVertex(const AppState& app, const ScreenPoint& point);
+
+// Draws the quad of the four corners in order as a triangle fan, then sets the destination blend to
+// inverse source alpha. Nothing happens without a device.
+void DrawScreenQuad(AppState& app, const ScreenPoint& v0, const ScreenPoint& v1, const ScreenPoint& v2,
+                    const ScreenPoint& v3);
+
+// Draws one triangle of three corners, then sets the destination blend to inverse source alpha.
+void DrawScreenTriangle(AppState& app, const ScreenPoint& v0, const ScreenPoint& v1, const ScreenPoint& v2);
+
+}  // namespace kq

@@ -1,0 +1,129 @@
+// kqheadless --png on the demo program: real frames drawn through the GL device, of the --size,
+// with the grey background, the screen text, and the fade of the step they were taken after.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/run_headless.h"
+#include "support/temp_dir.h"
+
+namespace kq {
+namespace {
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;
+
+  const uint8_t* At(int x, int y) const { return rgb.data() + (static_cast<size_t>(y) * width + x) * 3; }
+};
+
+bool ReadPng(const std::string& path, Picture& picture) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  picture.width = static_cast<int>(image.width);
+  picture.height = static_cast<int>(image.height);
+  picture.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) {
+    png_image_free(&image);
+    return false;
+  }
+  return true;
+}
+
+// Pixels of the rectangle much brighter than the grey background: the white text.
+int BrightPixels(const Picture& picture, int x0, int y0, int x1, int y1) {
+  int count = 0;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) count += picture.At(x, y)[0] > 200 && picture.At(x, y)[2] > 200 ? 1 : 0;
+  }
+  return count;
+}
+
+bool UsableGl(const testing::HeadlessResult& result) {
+  return result.standardError.find("no OpenGL device") == std::string::npos;
+}
+
+class PngFrameTest : public ::testing::Test {
+ protected:
+  std::string demo = std::string(KQ_DEMO_DIR) + "/program";
+  testing::TempDir out;
+};
+
+TEST_F(PngFrameTest, FramesOfTheDemoAtTwoSizes) {
+  struct Case {
+    int width, height;
+    int textX0, textY0, textX1, textY1;  // where "kqplayer demo program" lands
+  };
+  const Case cases[] = {{640, 480, 16, 16, 16 + 21 * 8, 32}, {800, 600, 20, 20, 20 + 21 * 10, 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+    std::string early = out.File(size + "-10.png");
+    std::string late = out.File(size + "-60.png");
+    auto result = testing::RunHeadless(
+        {"--steps", "60", "--size", size, "--png", "10=" + early, "--png", "60=" + late, demo});
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    if (!UsableGl(result)) GTEST_SKIP() << "no offscreen OpenGL here: " << result.standardError;
+
+    Picture picture;
+    ASSERT_TRUE(ReadPng(late, picture));
+    EXPECT_EQ(picture.width, c.width);
+    EXPECT_EQ(picture.height, c.height);
+    // The background after the fade-in: grey 128 in the corners and left of the model in the middle.
+    for (auto [x, y] : {std::pair{2, c.height - 3}, {c.width - 3, 2}, {c.width / 8, c.height / 2}}) {
+      const uint8_t* p = picture.At(x, y);
+      EXPECT_EQ(p[0], 128);
+      EXPECT_EQ(p[1], 128);
+      EXPECT_EQ(p[2], 128);
+    }
+    // The first line of text is drawn in white where the report puts it, and nothing above it.
+    EXPECT_GT(BrightPixels(picture, c.textX0, c.textY0, c.textX1, c.textY1), 60);
+    EXPECT_EQ(BrightPixels(picture, 0, 0, c.width, c.textY0), 0);
+    ASSERT_FALSE(result.report["text"].empty());
+    EXPECT_EQ(result.report["text"][0]["x"], 16);
+
+    // Step 10 is still fading in: the grey is darkened by the overlay (fade 0.3: alpha 179).
+    Picture fading;
+    ASSERT_TRUE(ReadPng(early, fading));
+    const uint8_t* p = fading.At(c.width / 8, c.height / 2);
+    EXPECT_NEAR(p[0], 38, 4);
+  }
+}
+
+TEST_F(PngFrameTest, FramesAreTakenAfterTheirBatch) {
+  std::string file = out.File("batch.png");
+  // Step 5 runs in the batch of steps 4..6; the frame drawn after that batch is written.
+  auto result = testing::RunHeadless({"--steps", "9", "--batch", "3", "--png", "5=" + file, demo});
+  ASSERT_EQ(result.exitCode, 0) << result.standardError;
+  if (!UsableGl(result)) GTEST_SKIP() << "no offscreen OpenGL here";
+  Picture picture;
+  ASSERT_TRUE(ReadPng(file, picture));
+  EXPECT_EQ(picture.width, 640);
+  // Fade 0.18 after step 6: overlay alpha 210, grey 128 x 45 / 255 (steps 3 and 9 give 11 and 34).
+  EXPECT_NEAR(picture.At(80, 240)[0], 23, 3);
+}
+
+TEST_F(PngFrameTest, MissingFramesAndNoDeviceAreReported) {
+  std::string file = out.File("never.png");
+  auto early = testing::RunHeadless({"--steps", "20", "--png", "50=" + file, demo}, false);
+  EXPECT_EQ(early.exitCode, 1);
+  EXPECT_NE(early.standardError.find("not written"), std::string::npos);
+
+  auto noGl = testing::RunHeadless({"--no-gl", "--steps", "5", "--png", "2=" + file, demo}, false);
+  EXPECT_EQ(noGl.exitCode, 0);
+  EXPECT_NE(noGl.standardError.find("--png frames are not written"), std::string::npos);
+
+  auto bad = testing::RunHeadless({"--png", "x", demo}, false);
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_NE(bad.standardError.find("--png STEP=FILE"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kq

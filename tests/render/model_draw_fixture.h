@@ -1,0 +1,116 @@
+// A player drawing into a RecordingDevice, with small models set up directly in its slots, and
+// readers of the recorded draws.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+#include "animation/bone_deformation.h"
+#include "app/app_state.h"
+#include "base/clock.h"
+#include "base/file_system.h"
+#include "display/recording_device.h"
+#include "scene/model_record.h"
+#include "scene/model_slots.h"
+#include "scene/slot_resources.h"
+#include "support/recording_shell.h"
+#include "support/temp_dir.h"
+
+namespace kq::testing {
+
+inline bool SameVec3(const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+inline void ExpectNear3(const Vec3& expected, const Vec3& actual, float tolerance = 1e-5f,
+                        const char* what = "") {
+  EXPECT_NEAR(expected.x, actual.x, tolerance) << what;
+  EXPECT_NEAR(expected.y, actual.y, tolerance) << what;
+  EXPECT_NEAR(expected.z, actual.z, tolerance) << what;
+}
+
+class ModelDrawFixture : public ::testing::Test {
+ protected:
+  ModelDrawFixture() : files(dir.Path()) {
+    Platform platform;
+    platform.clock = &clock;
+    platform.shell = &shell;
+    platform.files = &files;
+    platform.device = &device;
+    app = std::make_unique<AppState>(platform);
+  }
+
+  // A fresh model in `slot` (plain record, no groups, no geometry).
+  ModelRecord& NewModel(int slot) {
+    Model3_Init(*app, slot);
+    return *SlotRecord(*app, slot);
+  }
+  SlotResources& Resources(int slot) { return *SlotResourcesOf(*app, slot); }
+
+  // Vertices with one normal, colour and uv of their own each (corner indices equal the vertex):
+  // normal (0, 0, -1), white, uv (x, y) of the position.
+  static void SetVertices(ModelRecord& r, const std::vector<Vec3>& positions) {
+    r.vertexCount = r.normalCount = r.colorCount = r.uvCount = static_cast<uint16_t>(positions.size());
+    r.positions = positions;
+    r.normals.assign(positions.size(), Vec3{0, 0, -1});
+    r.colors.assign(positions.size(), Color4{255, 255, 255, 255});
+    r.uvs.clear();
+    for (const Vec3& p : positions) r.uvs.push_back({p.x, p.y});
+    r.skin.assign(positions.size(), VertexSkin{});
+    r.deformedPositions.assign(positions.size(), Vec3{});
+    r.vertexNormals.assign(positions.size(), Vec3{});
+  }
+
+  // A live face of `group` (groups up to it get their defaults) whose corners use the vertex
+  // index for every attribute; its normal is (0, 0, -1).
+  static Face& AddFace(ModelRecord& r, std::initializer_list<int> vertices, int group = 0) {
+    Face face;
+    face.used = 1;
+    face.cornerCount = static_cast<uint8_t>(vertices.size());
+    int c = 0;
+    for (int v : vertices) {
+      const auto index = static_cast<uint16_t>(v);
+      face.corners[c++] = {index, index, index, index};
+    }
+    face.group = group;
+    face.normal = {0, 0, -1};
+    r.faces.push_back(face);
+    r.faceCount = static_cast<int32_t>(r.faces.size());
+    while (r.groupCount <= group) {
+      SetGroupDefaults(r.groups[r.groupCount], r.groupCount);
+      ++r.groupCount;
+    }
+    return r.faces.back();
+  }
+
+  // The unit square in the plane z = 0, clockwise seen from -z: (0,0), (0,1), (1,1), (1,0).
+  static void UnitQuad(ModelRecord& r, int group = 0) {
+    SetVertices(r, {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}});
+    AddFace(r, {0, 1, 2, 3}, group);
+  }
+
+  // The drawn-frame stage of the animation: buffers of a changed draw mode, matrices, deformation.
+  void Deform() { DeformModels(*app); }
+
+  std::vector<const DeviceCall*> Draws(DeviceOp op) const { return device.CallsOf(op); }
+  std::vector<const DeviceCall*> UpDraws() const { return device.CallsOf(DeviceOp::DrawPrimitiveUP); }
+  // Every vertex of the user-pointer triangle-list draws, in call order.
+  std::vector<StagingVertex> TriangleVertices() const {
+    std::vector<StagingVertex> out;
+    for (const DeviceCall* call : UpDraws()) {
+      if (static_cast<PrimitiveType>(call->key) != PrimitiveType::TriangleList) continue;
+      for (const StagingVertex& v : call->VerticesAs<StagingVertex>()) out.push_back(v);
+    }
+    return out;
+  }
+
+  TempDir dir;
+  VirtualClock clock;
+  RecordingShell shell;
+  FileSystem files;
+  RecordingDevice device;
+  std::unique_ptr<AppState> app;
+};
+
+}  // namespace kq::testing
