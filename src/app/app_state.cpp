@@ -6,6 +6,7 @@
 #include "formats/kqb_model.h"
 #include "media/media_init.h"
 #include "media/media_state.h"
+#include "render/video_frame_pass.h"
 #include "media/mixer.h"
 #include "media/model_sounds.h"
 #include "media/sound_slots.h"
@@ -31,6 +32,7 @@ AppState::AppState(const Platform& platform)
       sounds(std::make_unique<SoundSlotTable>()),
       modelSounds(std::make_unique<ModelSoundTable>()),
       media(std::make_unique<MediaState>()),
+      videoTexture(std::make_unique<VideoTextureCache>()),
       movie(std::make_unique<Movie>()),
       kqa(std::make_unique<KqaSlotTable>()),
       kqb(std::make_unique<KqbSlotTable>()) {}

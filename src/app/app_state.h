@@ -26,6 +26,7 @@ class VideoDecoder;
 struct SoundSlotTable;
 struct ModelSoundTable;
 struct MediaState;
+struct VideoTextureCache;
 struct ScriptProgram;
 struct ModelSlotTable;
 struct ImageTable;
@@ -98,6 +99,7 @@ struct AppState {
   std::unique_ptr<SoundSlotTable> sounds;
   std::unique_ptr<ModelSoundTable> modelSounds;
   std::unique_ptr<MediaState> media;
+  std::unique_ptr<VideoTextureCache> videoTexture;  // the video picture on the device, never null
   std::unique_ptr<Movie> movie;  // the one real-time movie (the default movie until one loads), never null
   std::unique_ptr<KqaSlotTable> kqa;  // the 8 2D-animation slots, never null
   std::unique_ptr<KqbSlotTable> kqb;  // the 32 KQB model slots, never null

@@ -5,6 +5,7 @@
 #include "display/display_device.h"
 #include "display/graphics_device.h"
 #include "render/render_frame.h"
+#include "render/video_frame_pass.h"
 
 namespace kq {
 namespace {
@@ -37,11 +38,16 @@ void PresentFrame(AppState& app) {
     return;
   }
   // A frame that is not drawn drops the text of its step: it must not pile up for the next one.
-  if (app.videoPlaying || !RecoverLostDevice(app)) {
+  if (!RecoverLostDevice(app)) {
     app.text.count = 0;
     return;
   }
-  RenderFrame(app);
+  // While a video clip plays, its picture covers the whole client area instead of the scene.
+  if (app.videoPlaying) {
+    RenderVideoFrame(app);
+  } else {
+    RenderFrame(app);
+  }
   app.text.count = 0;  // also when the scene could not begin
   if (app.device->Present() == DeviceStatus::Lost) app.frame.deviceLost = true;
   app.frameCount++;

@@ -85,6 +85,14 @@ TEST(Headless, DemoProgramRunsAndReactsToSpace) {
   EXPECT_EQ(arm["animated"], 1);
   EXPECT_EQ(arm["drawMode"], 1);
   EXPECT_EQ(arm["rotation"][0], 130.0);
+  // Its one texture, the 64 x 64 checkerboard the build writes beside it, in entry 1.
+  EXPECT_EQ(arm["textureCount"], 2);
+  ASSERT_EQ(arm["textures"].size(), 1u);
+  EXPECT_EQ(arm["textures"][0]["index"], 1);
+  EXPECT_EQ(arm["textures"][0]["name"], "arm.kqi");
+  EXPECT_EQ(arm["textures"][0]["loaded"], true);
+  EXPECT_EQ(arm["textures"][0]["width"], 64);
+  EXPECT_EQ(arm["textures"][0]["height"], 64);
 
   auto held = RunHeadless({"--no-gl", "--steps", "130", "--batch", "4", "--key", "21=32+", demo});
   ASSERT_EQ(held.exitCode, 0) << held.standardError;

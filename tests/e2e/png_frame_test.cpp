@@ -9,6 +9,7 @@
 
 #include "support/run_headless.h"
 #include "support/temp_dir.h"
+#include "support/video_clip.h"
 
 namespace kq {
 namespace {
@@ -123,6 +124,36 @@ TEST_F(PngFrameTest, MissingFramesAndNoDeviceAreReported) {
   auto bad = testing::RunHeadless({"--png", "x", demo}, false);
   EXPECT_EQ(bad.exitCode, 2);
   EXPECT_NE(bad.standardError.find("--png STEP=FILE"), std::string::npos);
+}
+
+// While an upper-case AVI plays, the frame is the clip's picture over the whole back buffer: no
+// pixel keeps the grey scene background, and the picture is not black.
+TEST(VideoFrameTest, AVideoClipCoversTheWholeFrame) {
+  if (!testing::HaveFfmpegProgram()) GTEST_SKIP() << "the ffmpeg program is not installed";
+  testing::TempDir dir;
+  dir.MakeDir("Data");
+  ASSERT_TRUE(testing::MakeClip(dir.File("Data/CLIP.AVI"), {"mpeg4", "", 64, 48, 10, 2.0, 440}));
+  auto result = testing::RunHeadless({"--steps", "30", "--menu", "1=40013=" + dir.File("Data/CLIP.AVI"),
+                                      "--png", "30=" + dir.File("video.png"), "--png", "1=" + dir.File("first.png"),
+                                      dir.Path()});
+  ASSERT_EQ(result.exitCode, 0) << result.standardError;
+  if (!UsableGl(result)) GTEST_SKIP() << "no OpenGL device on this machine";
+  ASSERT_EQ(result.report["media"]["video"], true);
+  Picture picture;
+  ASSERT_TRUE(ReadPng(dir.File("video.png"), picture));
+  ASSERT_EQ(picture.width, 640);
+  int grey = 0;
+  int dark = 0;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const uint8_t* p = picture.At(x, y);
+      grey += p[0] == 128 && p[1] == 128 && p[2] == 128 ? 1 : 0;
+      dark += p[0] < 16 && p[1] < 16 && p[2] < 16 ? 1 : 0;
+    }
+  }
+  const int total = picture.width * picture.height;
+  EXPECT_LT(grey, total / 100);
+  EXPECT_LT(dark, total / 2);
 }
 
 }  // namespace

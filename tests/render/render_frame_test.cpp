@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 
 #include "display/frame_presentation.h"
+#include "media/media_state.h"
+#include "render/screen_text.h"
 #include "render/screen_primitives.h"
 #include "render_fixture.h"
 
@@ -154,14 +156,37 @@ TEST_F(RenderFrameTest, FadeOverlayCoversTheFrameWithTheFadeAlpha) {
   }
 }
 
-TEST_F(RenderFrameTest, NothingIsDrawnWhileAVideoPlays) {
+TEST_F(RenderFrameTest, AVideoPictureReplacesTheSceneWhileAVideoPlays) {
   App().videoPlaying = true;
   App().scene.fadeValue = 0.0f;
+  PrintText(App(), 10, 10, "hidden");
+  device.ClearCalls();
+  PresentFrame(App());  // no picture yet: a black frame
+  EXPECT_TRUE(Calls(DeviceOp::DrawPrimitiveUP).empty());
+  EXPECT_EQ(Calls(DeviceOp::Present).size(), 1u);
+  EXPECT_EQ(App().text.count, 0);
+
+  VideoFrame& picture = App().media->frame;
+  picture.width = 2;
+  picture.height = 1;
+  picture.rgba = {255, 0, 0, 255, 0, 0, 255, 255};
+  picture.serial = 1;
+  const int texturesBefore = device.LiveTextureCount();
   device.ClearCalls();
   PresentFrame(App());
-  EXPECT_TRUE(device.Calls().empty());
+  auto draws = Calls(DeviceOp::DrawPrimitiveUP);
+  ASSERT_EQ(draws.size(), 1u);  // the picture only: no scene, no text, no fade overlay
+  ASSERT_EQ(device.LiveTextureCount(), texturesBefore + 1);
+  EXPECT_TRUE(Calls(DeviceOp::SetLight).empty());
+  device.ClearCalls();
+  PresentFrame(App());  // the same picture is not sent again
+  EXPECT_TRUE(Calls(DeviceOp::CreateTexture).empty());
+  EXPECT_TRUE(Calls(DeviceOp::UpdateTexture).empty());
+
   App().videoPlaying = false;
+  device.ClearCalls();
   PresentFrame(App());
+  EXPECT_FALSE(Calls(DeviceOp::SetLight).empty());
   EXPECT_EQ(Calls(DeviceOp::Present).size(), 1u);
 }
 

@@ -9,8 +9,16 @@
 //
 //   lighting 0|1             lighting while the model is drawn (default 1)
 //   vertexColors 0|1         1: diffuse from the vertex colours; 0 (default): from the group colour
-//   group NAME R G B A       a material (colour channels 0..255); groups are numbered from 0 in
-//                            order. Without one the model gets a single grey group.
+//   group NAME R G B A [texture FILE]
+//                            a material (colour channels 0..255); groups are numbered from 0 in
+//                            order. Without one the model gets a single grey group. FILE names
+//                            the image the group is drawn with, multiplied by its colours (a
+//                            texture entry from 1 on per distinct name; relative to the model).
+//   image FILE W H checker|stripes CELL R G B A R G B A
+//                            writes a W x H KQI image (1..1024 a side; FILE ends in ".kqi" or
+//                            ".KQI") into the output's folder: a checkerboard of CELL x CELL
+//                            squares starting with the first colour at the top left, or stripes
+//                            CELL rows high.
 //   bone NAME [parent NAME] [at X Y Z]
 //                            a bone; the first is the root and sits at the origin. "at" is the rest
 //                            offset from the parent; a parent is declared before its children.
@@ -25,6 +33,10 @@
 //                              between, by nearness (before the first and past the last centre,
 //                              that bone alone)
 //     colors R G B A ...       vertex colours blended from the first ring to the last
+//     uv AROUND ALONG          cylindrical texture coordinates: u runs from 0 to AROUND once round
+//                              the tube (the seam where the sides meet repeats the image cleanly
+//                              only for whole numbers), v from 0 at "from" to ALONG at "to"
+//                              (default 1 1); each cap shows the image's unit square on its disc
 //   motion NAME frames N ... end
 //                            a motion of N frames (at most 100 motions) and its keys:
 //     key BONE FRAME [move X Y Z] [turn AXIS DEGREES] [scale X Y Z]
@@ -34,8 +46,8 @@
 //                              turn, only the move of its pivot), so a bent chain lists the summed
 //                              angles. A bone without keys in a motion holds its rest pose.
 //
-// The model is written as a version 2005000 KQP file. Errors are reported as SOURCE:LINE: message;
-// the program then exits with status 1 and writes nothing.
+// The model is written as a version 2005000 KQP file, the images beside it. Errors are reported as
+// SOURCE:LINE: message; the program then exits with status 1 and writes nothing.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -44,10 +56,20 @@
 
 #include "model_geometry.h"
 #include "model_source.h"
+#include "support/kqi_writer.h"
 #include "support/kqp_writer.h"
 
 namespace kq {
 namespace {
+
+bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (out) return true;
+  std::fprintf(stderr, "kqp_build: cannot write %s\n", path.c_str());
+  return false;
+}
 
 int Main(int argc, char** argv) {
   if (argc != 3) {
@@ -69,15 +91,13 @@ int Main(int argc, char** argv) {
     for (const std::string& error : errors) std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  const std::vector<uint8_t> bytes = testing::WriteKqp(model);
-  std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
-    std::fprintf(stderr, "kqp_build: cannot write %s\n", argv[2]);
-    return 2;
+  const std::string output = argv[2];
+  const size_t slash = output.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : output.substr(0, slash + 1);
+  for (const tools::SourceImage& image : source.images) {
+    if (!WriteBytes(folder + image.file, testing::WriteKqi(tools::BuildImage(image)))) return 2;
   }
-  return 0;
+  return WriteBytes(output, testing::WriteKqp(model)) ? 0 : 2;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Tube meshes and the rest of a KQP model from its description. Faces are wound clockwise as seen
-// from outside, the side the player draws.
+// Tube meshes and the rest of a KQP model from its description, and the images it names. Faces are
+// wound clockwise as seen from outside, the side the player draws.
 #include "model_geometry.h"
 
 #include <algorithm>
@@ -7,11 +7,13 @@
 #include <initializer_list>
 
 #include "base/cp932.h"
+#include "formats/texture_image.h"
 
 namespace kq::tools {
 namespace {
 
-constexpr size_t MAX_KQP_COUNT = 65535;  // vertex and face counts are 16 bits
+constexpr size_t MAX_KQP_COUNT = 65535;   // vertex, uv and face counts are 16 bits
+constexpr size_t MAX_KQP_TEXTURES = 128;  // texture entries the player loads
 constexpr float TWO_PI = 6.28318530717959f;
 
 struct V3 {
@@ -63,21 +65,33 @@ testing::KqpSkin SkinAt(const std::vector<int>& bones, float s) {
   return skin;
 }
 
+// A vertex with its own normal and colour entry (uvs are kept apart: a vertex on a seam has
+// one uv per side of it).
 uint16_t AddVertex(testing::KqpModel& model, V3 position, V3 normal, const std::array<float, 4>& color,
-                   std::array<float, 2> uv, const testing::KqpSkin& skin) {
+                   const testing::KqpSkin& skin) {
   const auto index = static_cast<uint16_t>(model.positions.size());
   model.positions.push_back(Array(position));
   model.normals.push_back(Array(normal));
   model.colors.push_back(color);
-  model.uvs.push_back(uv);
   model.skin.push_back(skin);
   return index;
 }
 
-void AddFace(testing::KqpModel& model, int group, std::initializer_list<uint16_t> vertices) {
+uint16_t AddUv(testing::KqpModel& model, float u, float v) {
+  const auto index = static_cast<uint16_t>(model.uvs.size());
+  model.uvs.push_back({u, v});
+  return index;
+}
+
+struct CornerRef {
+  uint16_t vertex;
+  uint16_t uv;
+};
+
+void AddFace(testing::KqpModel& model, int group, std::initializer_list<CornerRef> corners) {
   testing::KqpFace face;
   face.group = group;
-  for (uint16_t v : vertices) face.corners.push_back({v, v, v, v});
+  for (CornerRef c : corners) face.corners.push_back({c.vertex, c.vertex, c.vertex, c.uv});
   model.faces.push_back(face);
 }
 
@@ -92,7 +106,9 @@ bool AddTube(const SourceTube& tube, const std::string& sourceName, testing::Kqp
   }
   const size_t vertices = static_cast<size_t>(tube.rings) * tube.sides + 2;
   const size_t faces = static_cast<size_t>(tube.rings - 1) * tube.sides + 2 * static_cast<size_t>(tube.sides);
-  if (model.positions.size() + vertices > MAX_KQP_COUNT || model.faces.size() + faces > MAX_KQP_COUNT) {
+  const size_t uvs = static_cast<size_t>(tube.rings) * (tube.sides + 1) + 1 + tube.sides;
+  if (model.positions.size() + vertices > MAX_KQP_COUNT || model.faces.size() + faces > MAX_KQP_COUNT ||
+      model.uvs.size() + uvs > MAX_KQP_COUNT) {
     errors.push_back(sourceName + ":" + std::to_string(tube.line) + ": more than 65535 vertices or faces");
     return false;
   }
@@ -103,8 +119,12 @@ bool AddTube(const SourceTube& tube, const std::string& sourceName, testing::Kqp
   const V3 e2 = Cross(e1, along);
 
   const uint16_t first = static_cast<uint16_t>(model.positions.size());
-  auto ringVertex = [&](int ring, int side) {
-    return static_cast<uint16_t>(first + ring * tube.sides + (side % tube.sides));
+  const uint16_t firstUv = static_cast<uint16_t>(model.uvs.size());
+  // Side `sides` is side 0 again, with its own uv column at u = around so the seam does not run
+  // the image backwards across the last quad.
+  auto ringCorner = [&](int ring, int side) {
+    return CornerRef{static_cast<uint16_t>(first + ring * tube.sides + (side % tube.sides)),
+                     static_cast<uint16_t>(firstUv + ring * (tube.sides + 1) + side)};
   };
   for (int ring = 0; ring < tube.rings; ++ring) {
     const float s = static_cast<float>(ring) / static_cast<float>(tube.rings - 1);
@@ -114,25 +134,36 @@ bool AddTube(const SourceTube& tube, const std::string& sourceName, testing::Kqp
     for (int side = 0; side < tube.sides; ++side) {
       const float angle = TWO_PI * static_cast<float>(side) / static_cast<float>(tube.sides);
       const V3 out = Add(Scale(e1, std::cos(angle)), Scale(e2, std::sin(angle)));
-      AddVertex(model, Add(centre, Scale(out, tube.radius)), out, color,
-                {static_cast<float>(side) / static_cast<float>(tube.sides), s}, skin);
+      AddVertex(model, Add(centre, Scale(out, tube.radius)), out, color, skin);
     }
+    for (int side = 0; side <= tube.sides; ++side)
+      AddUv(model, tube.around * static_cast<float>(side) / static_cast<float>(tube.sides), tube.along * s);
   }
-  const uint16_t startCap = AddVertex(model, from, Scale(along, -1.0f), ColorAt(tube.colors, 0.0f),
-                                      {0.5f, 0.0f}, SkinAt(tube.bones, 0.0f));
-  const uint16_t endCap = AddVertex(model, Make(tube.to), along, ColorAt(tube.colors, 1.0f), {0.5f, 1.0f},
-                                    SkinAt(tube.bones, 1.0f));
+  const uint16_t startCap =
+      AddVertex(model, from, Scale(along, -1.0f), ColorAt(tube.colors, 0.0f), SkinAt(tube.bones, 0.0f));
+  const uint16_t endCap =
+      AddVertex(model, Make(tube.to), along, ColorAt(tube.colors, 1.0f), SkinAt(tube.bones, 1.0f));
+  // Both caps show the image's unit square laid over the disc: its centre in the middle.
+  const uint16_t capCentreUv = AddUv(model, 0.5f, 0.5f);
+  const uint16_t firstRimUv = static_cast<uint16_t>(model.uvs.size());
+  for (int side = 0; side < tube.sides; ++side) {
+    const float angle = TWO_PI * static_cast<float>(side) / static_cast<float>(tube.sides);
+    AddUv(model, 0.5f + 0.5f * std::cos(angle), 0.5f + 0.5f * std::sin(angle));
+  }
+  auto capCorner = [&](int ring, int side) {
+    return CornerRef{ringCorner(ring, side).vertex, static_cast<uint16_t>(firstRimUv + side % tube.sides)};
+  };
   for (int ring = 0; ring + 1 < tube.rings; ++ring) {
     for (int side = 0; side < tube.sides; ++side) {
       AddFace(model, tube.group,
-              {ringVertex(ring, side), ringVertex(ring + 1, side), ringVertex(ring + 1, side + 1),
-               ringVertex(ring, side + 1)});
+              {ringCorner(ring, side), ringCorner(ring + 1, side), ringCorner(ring + 1, side + 1),
+               ringCorner(ring, side + 1)});
     }
   }
   const int last = tube.rings - 1;
   for (int side = 0; side < tube.sides; ++side) {
-    AddFace(model, tube.group, {startCap, ringVertex(0, side), ringVertex(0, side + 1)});
-    AddFace(model, tube.group, {endCap, ringVertex(last, side + 1), ringVertex(last, side)});
+    AddFace(model, tube.group, {{startCap, capCentreUv}, capCorner(0, side), capCorner(0, side + 1)});
+    AddFace(model, tube.group, {{endCap, capCentreUv}, capCorner(last, side + 1), capCorner(last, side)});
   }
   return true;
 }
@@ -144,11 +175,25 @@ bool BuildKqpModel(const ModelSource& source, const std::string& sourceName, tes
   model = testing::KqpModel{};
   model.lightingEnabled = source.lighting;
   model.useVertexColors = source.vertexColors;
+  // Texture entries from 1 on, one per distinct file name (entry 0, which no group draws, is left
+  // unused); a model without textures has no entries.
   for (const SourceGroup& group : source.groups) {
     testing::KqpGroup out;
     out.name = Utf8ToCp932(group.name);
     out.color = group.color;
+    if (!group.texture.empty()) {
+      const std::string name = Utf8ToCp932(group.texture);
+      if (model.textures.empty()) model.textures.push_back({0, {}});
+      size_t entry = 1;
+      while (entry < model.textures.size() && model.textures[entry].name != name) ++entry;
+      if (entry == model.textures.size()) model.textures.push_back({1, name});
+      out.textureIndex = static_cast<int32_t>(entry);
+    }
     model.groups.push_back(out);
+  }
+  if (model.textures.size() > MAX_KQP_TEXTURES) {
+    errors.push_back(sourceName + ": more than 127 texture files");
+    return false;
   }
   bool ok = true;
   for (const SourceTube& tube : source.tubes) ok = AddTube(tube, sourceName, model, errors) && ok;
@@ -175,6 +220,20 @@ bool BuildKqpModel(const ModelSource& source, const std::string& sourceName, tes
     model.bones.push_back(std::move(out));
   }
   return ok;
+}
+
+testing::KqiImage BuildImage(const SourceImage& image) {
+  auto pack = [](const std::array<float, 4>& c) {
+    return PackArgb(static_cast<uint32_t>(c[3]), static_cast<uint32_t>(c[0]), static_cast<uint32_t>(c[1]),
+                    static_cast<uint32_t>(c[2]));
+  };
+  const uint32_t first = pack(image.first);
+  const uint32_t second = pack(image.second);
+  return testing::MakeKqiImage(image.width, image.height, [&](int32_t x, int32_t y) {
+    const int band =
+        image.pattern == ImagePattern::Checker ? x / image.cell + y / image.cell : y / image.cell;
+    return band % 2 == 0 ? first : second;
+  });
 }
 
 }  // namespace kq::tools

@@ -105,7 +105,7 @@ class Parser {
       line_ = blockLine_;
       Error("block without its \"end\"");
     }
-    if (model_.groups.empty()) model_.groups.push_back({"グループ 0", {200.0f, 200.0f, 200.0f, 255.0f}});
+    if (model_.groups.empty()) model_.groups.push_back({"グループ 0", {200.0f, 200.0f, 200.0f, 255.0f}, {}});
     if (model_.bones.empty()) model_.bones.push_back({"親ボーン", 0, {}});
     if (model_.motions.empty()) model_.motions.push_back({"モーション名", 60, {}});
   }
@@ -180,6 +180,8 @@ class Parser {
       if (Int(model_.vertexColors, 0, 1, "vertexColors")) End();
     } else if (word == "group") {
       GroupLine();
+    } else if (word == "image") {
+      ImageLine();
     } else if (word == "bone") {
       BoneLine();
     } else if (word == "tube") {
@@ -198,11 +200,48 @@ class Parser {
   void GroupLine() {
     SourceGroup group;
     if (!Name(group.name, "the group") || !Color(group.color)) return;
+    if (More()) {
+      if (Lower(Next().text) != "texture") return Error("expected \"texture\" after the group's colour");
+      if (!Name(group.texture, "the texture file")) return;
+      if (group.texture.empty() || group.texture.size() > 255)
+        return Error("a texture file name has 1 to 255 bytes");
+    }
     if (model_.groups.size() >= MAX_SOURCE_GROUPS) return Error("more than 128 groups");
     if (!groups_.emplace(group.name, static_cast<int>(model_.groups.size())).second) {
       return Error("group \"" + group.name + "\" declared twice");
     }
     model_.groups.push_back(group);
+    End();
+  }
+
+  // image FILE W H checker|stripes CELL R G B A R G B A
+  void ImageLine() {
+    SourceImage image;
+    image.line = line_;
+    if (!Name(image.file, "the image file")) return;
+    const std::string& file = image.file;
+    // The player reads a file as KQI only by these two extensions.
+    const std::string extension = file.size() < 5 ? std::string() : file.substr(file.size() - 4);
+    if (file.size() > 255 || (extension != ".kqi" && extension != ".KQI"))
+      return Error("an image file name ends in \".kqi\" or \".KQI\" (the image is written as KQI)");
+    if (file.find_first_of("/\\") != std::string::npos)
+      return Error("an image is written beside the model: its name holds no folder");
+    if (!Int(image.width, 1, 1024, "the image's width") || !Int(image.height, 1, 1024, "the image's height"))
+      return;
+    if (!More()) return Error("expected \"checker\" or \"stripes\"");
+    const std::string pattern = Lower(Next().text);
+    if (pattern == "checker") {
+      image.pattern = ImagePattern::Checker;
+    } else if (pattern == "stripes") {
+      image.pattern = ImagePattern::Stripes;
+    } else {
+      return Error("unknown image pattern \"" + pattern + "\" (checker or stripes)");
+    }
+    if (!Int(image.cell, 1, 1024, "the cell size") || !Color(image.first) || !Color(image.second)) return;
+    for (const SourceImage& other : model_.images) {
+      if (Lower(other.file) == Lower(image.file)) return Error("image \"" + image.file + "\" declared twice");
+    }
+    model_.images.push_back(image);
     End();
   }
 
@@ -259,6 +298,8 @@ class Parser {
         if (bone < 0) return;
         tube.bones.push_back(bone);
       }
+    } else if (word == "uv") {
+      if (Float(tube.around, "the repeats around") && Float(tube.along, "the repeats along")) End();
     } else if (word == "colors") {
       while (More()) {
         std::array<float, 4> color;

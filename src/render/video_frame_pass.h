@@ -1,0 +1,29 @@
+// While a video clip plays, the frame shows the clip's current picture over the whole back buffer
+// instead of the scene (the original's media window covered the client area).
+#pragma once
+
+#include <cstdint>
+
+#include "display/device_types.h"
+
+namespace kq {
+
+struct AppState;
+
+// The device texture the clip's picture is copied into; remade when the picture's size changes.
+struct VideoTextureCache {
+  DeviceHandle texture = 0;
+  int width = 0;
+  int height = 0;
+  uint64_t serial = 0;
+  bool filled = false;
+};
+
+// Draws the video picture (black where there is none yet) as one frame. False when the scene could
+// not begin.
+bool RenderVideoFrame(AppState& app);
+
+// Gives the cached texture back to the device.
+void ReleaseVideoTexture(AppState& app);
+
+}  // namespace kq
