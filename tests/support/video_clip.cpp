@@ -33,22 +33,22 @@ bool Run(std::vector<std::string> args) {
 
 bool HaveFfmpegProgram() { return Run({"ffmpeg", "-version"}); }
 
-bool MakeClip(const std::string& path, const ClipSpec& spec) {
-  std::string seconds = std::to_string(spec.seconds);
+bool MakeClip(const std::string& path, const ClipSpec& options) {
+  std::string seconds = std::to_string(options.seconds);
   std::vector<std::string> args = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
-  if (!spec.videoCodec.empty()) {
+  if (!options.videoCodec.empty()) {
     args.insert(args.end(),
                 {"-f", "lavfi", "-i",
-                 "testsrc=size=" + std::to_string(spec.width) + "x" + std::to_string(spec.height) +
-                     ":rate=" + std::to_string(spec.framesPerSecond) + ":duration=" + seconds});
+                 "testsrc=size=" + std::to_string(options.width) + "x" + std::to_string(options.height) +
+                     ":rate=" + std::to_string(options.framesPerSecond) + ":duration=" + seconds});
   }
-  if (!spec.audioCodec.empty()) {
+  if (!options.audioCodec.empty()) {
     args.insert(args.end(),
                 {"-f", "lavfi", "-i",
-                 "sine=frequency=" + std::to_string(spec.toneHz) + ":sample_rate=22050:duration=" + seconds});
+                 "sine=frequency=" + std::to_string(options.toneHz) + ":sample_rate=22050:duration=" + seconds});
   }
-  if (!spec.videoCodec.empty()) args.insert(args.end(), {"-c:v", spec.videoCodec});
-  if (!spec.audioCodec.empty()) args.insert(args.end(), {"-c:a", spec.audioCodec});
+  if (!options.videoCodec.empty()) args.insert(args.end(), {"-c:v", options.videoCodec});
+  if (!options.audioCodec.empty()) args.insert(args.end(), {"-c:a", options.audioCodec});
   args.push_back(path);
   return Run(args);
 }

@@ -20,6 +20,6 @@ struct ClipSpec {
 bool HaveFfmpegProgram();
 
 // Writes the clip to `path` (the container follows the extension); false when ffmpeg failed.
-bool MakeClip(const std::string& path, const ClipSpec& spec = {});
+bool MakeClip(const std::string& path, const ClipSpec& options = {});
 
 }  // namespace kq::testing

@@ -86,7 +86,7 @@ struct ClipTest : ::testing::Test {
 TEST_F(ClipTest, ClipsOfEachContainerDecodeAtTheirPaceWithSoundAndEnd) {
   struct Case {
     const char* file;
-    ClipSpec spec;
+    ClipSpec options;
   };
   const Case cases[] = {
       {"clip.avi", {"mpeg4", "pcm_s16le", 64, 48, 10, 0.5, 440}},
@@ -97,23 +97,23 @@ TEST_F(ClipTest, ClipsOfEachContainerDecodeAtTheirPaceWithSoundAndEnd) {
   };
   for (const Case& c : cases) {
     std::string path = dir.File(c.file);
-    ASSERT_TRUE(testing::MakeClip(path, c.spec)) << c.file;
+    ASSERT_TRUE(testing::MakeClip(path, c.options)) << c.file;
     ASSERT_TRUE(decoder.Open(path, RATE)) << c.file;
-    EXPECT_EQ(decoder.HasPicture(), !c.spec.videoCodec.empty()) << c.file;
-    EXPECT_EQ(decoder.HasSound(), !c.spec.audioCodec.empty()) << c.file;
+    EXPECT_EQ(decoder.HasPicture(), !c.options.videoCodec.empty()) << c.file;
+    EXPECT_EQ(decoder.HasSound(), !c.options.audioCodec.empty()) << c.file;
     Played played = PlayToEnd(decoder);
     EXPECT_GE(played.endedAt, 450000) << c.file;
     EXPECT_LE(played.endedAt, 700000) << c.file;
-    if (!c.spec.videoCodec.empty()) {
-      int frames = static_cast<int>(std::ceil(c.spec.seconds * c.spec.framesPerSecond));
+    if (!c.options.videoCodec.empty()) {
+      int frames = static_cast<int>(std::ceil(c.options.seconds * c.options.framesPerSecond));
       EXPECT_GE(played.pictures, frames - 1) << c.file;
       EXPECT_LE(played.pictures, frames) << c.file;
-      EXPECT_EQ(played.width, c.spec.width) << c.file;
-      EXPECT_EQ(played.height, c.spec.height) << c.file;
+      EXPECT_EQ(played.width, c.options.width) << c.file;
+      EXPECT_EQ(played.height, c.options.height) << c.file;
     } else {
       EXPECT_EQ(played.pictures, 0) << c.file;
     }
-    if (!c.spec.audioCodec.empty()) {
+    if (!c.options.audioCodec.empty()) {
       EXPECT_GT(played.soundRms, 0.03) << c.file;  // the test tone's sine has 0.088
     } else {
       EXPECT_EQ(played.soundRms, 0.0) << c.file;
