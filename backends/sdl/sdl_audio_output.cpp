@@ -13,7 +13,7 @@ namespace kq {
 namespace {
 
 constexpr int OUTPUT_CHANNELS = 2;
-constexpr int BUFFER_FRAMES = 1024;  // about 23 ms at 44.1 kHz
+constexpr int BUFFER_FRAMES = 256;  // about 5.8 ms at 44.1 kHz: a play reaches the output within one buffer
 
 // ALSA prints each failure of its configuration to stderr on its own. While SDL looks for a device
 // those go to a handler that drops them, so a machine without sound gets the player's one line.
