@@ -6,6 +6,8 @@
 #include <map>
 #include <sstream>
 
+#include "common/quoted_text.h"
+
 namespace kq::tools {
 namespace {
 
@@ -53,18 +55,7 @@ bool Tokenize(const std::string& line, std::vector<Token>& tokens) {
       break;
     } else if (c == '"') {
       Token token{{}, true};
-      ++i;
-      bool closed = false;
-      while (i < line.size()) {
-        char d = line[i++];
-        if (d == '"') {
-          closed = true;
-          break;
-        }
-        if (d == '\\' && i < line.size() && (line[i] == '"' || line[i] == '\\')) d = line[i++];
-        token.text += d;
-      }
-      if (!closed) return false;
+      if (!ReadQuotedText(line, i, token.text)) return false;
       tokens.push_back(std::move(token));
     } else {
       const size_t start = i;

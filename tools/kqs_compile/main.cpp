@@ -52,6 +52,7 @@
 #include "base/cp932.h"
 #include "script/script_program.h"
 #include "support/kqs_writer.h"
+#include "common/quoted_text.h"
 
 namespace kq {
 namespace {
@@ -164,18 +165,7 @@ bool Tokenize(const std::string& line, std::vector<Token>& tokens, std::string& 
       break;
     } else if (c == '"') {
       Token token{{}, true};
-      ++i;
-      bool closed = false;
-      while (i < line.size()) {
-        char d = line[i++];
-        if (d == '"') {
-          closed = true;
-          break;
-        }
-        if (d == '\\' && i < line.size() && (line[i] == '"' || line[i] == '\\')) d = line[i++];
-        token.text += d;
-      }
-      if (!closed) {
+      if (!tools::ReadQuotedText(line, i, token.text)) {
         error = "text without its closing quote";
         return false;
       }
