@@ -43,7 +43,8 @@ Corner CornerOf(const Vertex& vertex) {
 template <class Vertex>
 Vertex VertexAt(const std::vector<uint8_t>& bytes, uint64_t index, uint32_t stride) {
   Vertex vertex;
-  if ((index + 1) * stride <= bytes.size()) std::memcpy(&vertex, bytes.data() + index * stride, sizeof vertex);
+  if ((index + 1) * stride <= bytes.size())
+    std::memcpy(&vertex, bytes.data() + index * stride, sizeof vertex);
   return vertex;
 }
 
@@ -126,8 +127,8 @@ void ExpectSameCorners(const std::vector<Corner>& kqp, const std::vector<Corner>
   ASSERT_EQ(kqp.size(), x.size());
   for (size_t i = 0; i < kqp.size(); ++i) {
     EXPECT_TRUE(kqp[i] == x[i]) << "corner " << i << ": KQP normal (" << kqp[i].normal.x << ", "
-                                << kqp[i].normal.y << ", " << kqp[i].normal.z << "), X normal (" << x[i].normal.x
-                                << ", " << x[i].normal.y << ", " << x[i].normal.z << ")";
+                                << kqp[i].normal.y << ", " << kqp[i].normal.z << "), X normal ("
+                                << x[i].normal.x << ", " << x[i].normal.y << ", " << x[i].normal.z << ")";
   }
 }
 
@@ -167,8 +168,8 @@ TEST_P(FileNormalsInDrawMode, XAndKqpCubesGiveTheDeviceTheSameLitVertices) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DrawModes, FileNormalsInDrawMode,
-                         ::testing::Values(DrawModeCase{0, true}, DrawModeCase{1, true}, DrawModeCase{2, false},
-                                           DrawModeCase{3, false}),
+                         ::testing::Values(DrawModeCase{0, true}, DrawModeCase{1, true},
+                                           DrawModeCase{2, false}, DrawModeCase{3, false}),
                          [](const ::testing::TestParamInfo<DrawModeCase>& info) {
                            return "DrawMode" + std::to_string(info.param.drawMode);
                          });
@@ -180,8 +181,8 @@ TEST_F(FileNormals, OutlinesPushTheXCubeAlongItsFileNormals) {
   ExpectSameCorners(kqp, x);
   // Each corner moved 0.05 along one axis off the cube of side 5.
   for (const Corner& corner : x) {
-    const float largest =
-        std::fmax(std::fabs(corner.position.x), std::fmax(std::fabs(corner.position.y), std::fabs(corner.position.z)));
+    const float largest = std::fmax(std::fabs(corner.position.x),
+                                    std::fmax(std::fabs(corner.position.y), std::fabs(corner.position.z)));
     EXPECT_FLOAT_EQ(2.55f, largest);
   }
 }

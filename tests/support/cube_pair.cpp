@@ -19,7 +19,8 @@ XWriterFile CubePairX() {
 KqpModel CubePairKqp() {
   const XWriterMesh cube = MakeXCube(1);
   KqpModel model;
-  for (const Vec3& p : cube.positions) model.positions.push_back({X_SCALE * p.x, X_SCALE * p.y, X_SCALE * p.z});
+  for (const Vec3& p : cube.positions)
+    model.positions.push_back({X_SCALE * p.x, X_SCALE * p.y, X_SCALE * p.z});
   for (const Vec3& n : cube.normals) model.normals.push_back({n.x, n.y, n.z});
   for (const TexCoord& uv : cube.uvs) model.uvs.push_back({uv.u, uv.v});
   model.colors = {{255, 255, 255, 255}};

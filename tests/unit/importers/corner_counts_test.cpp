@@ -99,7 +99,8 @@ TEST_P(CornerCountsTest, EveryFilledEntryAFaceUsesIsCounted) {
     if (face.used != 1) continue;
     for (int k = 0; k < face.cornerCount; ++k) {
       const FaceCorner& corner = face.corners[k];
-      EXPECT_TRUE(Counted(r.normals, r.normalCount, corner.normal)) << "normal, face " << f << " corner " << k;
+      EXPECT_TRUE(Counted(r.normals, r.normalCount, corner.normal))
+          << "normal, face " << f << " corner " << k;
       EXPECT_TRUE(Counted(r.colors, r.colorCount, corner.color)) << "colour, face " << f << " corner " << k;
       EXPECT_TRUE(Counted(r.uvs, r.uvCount, corner.uv)) << "uv, face " << f << " corner " << k;
     }
