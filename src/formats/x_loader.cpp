@@ -42,9 +42,11 @@ void ConvertXMesh(const XMesh& mesh, std::string_view fileName, ModelRecord& rec
   size_t indexCount = std::min(mesh.indices.size(), static_cast<size_t>(X_INDICES_TAKEN));
   size_t faceLimit = std::min({indexCount / 3, static_cast<size_t>(MAX_FACES), record.faces.size()});
 
+  // One normal and one uv per vertex, each corner naming its vertex's; every corner takes colour 0.
+  // The normals are counted so that drawing and the buffer builds read them.
   record.faceCount = 0;
   record.vertexCount = static_cast<uint16_t>(vertexCount);
-  record.normalCount = 0;
+  record.normalCount = static_cast<uint16_t>(vertexCount);
   record.colorCount = 1;
   record.uvCount = static_cast<uint16_t>(vertexCount);
   for (size_t i = 0; i < vertexCount; ++i) {

@@ -1,5 +1,6 @@
-// LWO import of the LWOB form: points, surface names, polygons and the surface colours, read from
-// the IFF chunks into faces whose groups are the surfaces, surfaces of equal colour sharing one.
+// LWO import of the LWOB form and of the layered LWLO form, which carries the same chunks: points,
+// surface names, polygons and the surface colours, read from the IFF chunks into faces whose groups
+// are the surfaces, surfaces of equal colour sharing one.
 #include "importers/lwo_importer.h"
 
 #include <algorithm>
@@ -29,13 +30,23 @@ struct SurfaceColour {
   uint8_t b = LWO_DEFAULT_GREY;
 };
 
+// One "POLS" chunk and the points its indices count from: the points of its layer.
+struct PolygonList {
+  std::span<const uint8_t> values;  // big-endian u16 values
+  size_t firstPoint = 0;
+  size_t pointCount = 0;
+};
+
 struct LwoFile {
+  bool layered = false;  // LWLO: every "PNTS" starts a layer whose points follow the earlier ones
   bool hasPoints = false;
   bool hasSurfaces = false;
   bool hasPolygons = false;
   std::vector<Vec3> points;                    // at most MAX_VERTICES
   std::vector<std::string_view> surfaceNames;  // at most MAX_GROUPS, views into the file
-  std::span<const uint8_t> polygons;           // the big-endian u16 values of "POLS"
+  std::vector<PolygonList> polygonLists;       // one in an LWOB file: the last "POLS"
+  size_t layerFirstPoint = 0;
+  size_t layerPointCount = 0;
   SurfaceColour colours[MAX_GROUPS];
 };
 
@@ -71,13 +82,25 @@ std::string_view ReadPaddedName(std::span<const uint8_t> data, size_t& at) {
   return {start, length};
 }
 
+// An LWOB file's points replace any earlier ones; a layer's points are appended, as far as the
+// record has room.
 void ReadPoints(std::span<const uint8_t> data, LwoFile& file) {
-  size_t count = std::min<size_t>(data.size() / 12, MAX_VERTICES);
-  file.points.resize(count);
+  if (!file.layered) file.points.clear();
+  size_t first = file.points.size();
+  size_t count = std::min<size_t>(data.size() / 12, MAX_VERTICES - first);
+  file.points.resize(first + count);
   for (size_t i = 0; i < count; ++i) {
-    file.points[i] = {BigF32(data, 12 * i), BigF32(data, 12 * i + 4), BigF32(data, 12 * i + 8)};
+    file.points[first + i] = {BigF32(data, 12 * i), BigF32(data, 12 * i + 4), BigF32(data, 12 * i + 8)};
   }
+  file.layerFirstPoint = first;
+  file.layerPointCount = count;
   file.hasPoints = true;
+}
+
+void ReadPolygons(std::span<const uint8_t> data, LwoFile& file) {
+  if (!file.layered) file.polygonLists.clear();
+  file.polygonLists.push_back({data.first(data.size() / 2 * 2), file.layerFirstPoint, file.layerPointCount});
+  file.hasPolygons = true;
 }
 
 void ReadSurfaceNames(std::span<const uint8_t> data, LwoFile& file) {
@@ -112,10 +135,14 @@ void ReadSurface(std::span<const uint8_t> data, LwoFile& file, size_t& current) 
   ++current;
 }
 
-// Walks the chunks of an LWOB form. A chunk whose length runs past the end of the file ends the
-// walk; odd lengths are followed by the pad byte every IFF file carries.
+// Walks the chunks of an LWOB or LWLO form; the later forms (LWO2, LWO3, LXOB) lay their chunks out
+// differently and are refused. A chunk whose length runs past the end of the file ends the walk;
+// odd lengths are followed by the pad byte every IFF file carries. In an LWLO file "LAYR" starts a
+// layer; other chunks are passed over.
 bool ReadLwo(std::span<const uint8_t> bytes, LwoFile& file) {
-  if (bytes.size() < FORM_HEADER_SIZE || bytes[0] != 'F' || !IdIs(bytes, 8, "LWOB")) return false;
+  if (bytes.size() < FORM_HEADER_SIZE || bytes[0] != 'F') return false;
+  file.layered = IdIs(bytes, 8, "LWLO");
+  if (!file.layered && !IdIs(bytes, 8, "LWOB")) return false;
   int64_t remaining = static_cast<int64_t>(BigU32(bytes, 4)) - 4;
   size_t at = FORM_HEADER_SIZE;
   size_t currentSurface = 0;
@@ -129,14 +156,21 @@ bool ReadLwo(std::span<const uint8_t> bytes, LwoFile& file) {
     } else if (IdIs(bytes, at, "SRFS")) {
       ReadSurfaceNames(data, file);
     } else if (IdIs(bytes, at, "POLS")) {
-      file.polygons = data.first(data.size() / 2 * 2);
-      file.hasPolygons = true;
+      ReadPolygons(data, file);
     } else if (IdIs(bytes, at, "SURF")) {
       ReadSurface(data, file, currentSurface);
+    } else if (file.layered && IdIs(bytes, at, "LAYR")) {
+      file.layerFirstPoint = file.points.size();
+      file.layerPointCount = 0;
     }
     size_t consumed = CHUNK_HEADER_SIZE + length + (length % 2);
     at += consumed;
     remaining -= static_cast<int64_t>(consumed);
+  }
+  // An LWOB file's polygons index its point table wherever the chunks stand.
+  if (!file.layered && !file.polygonLists.empty()) {
+    file.polygonLists[0].firstPoint = 0;
+    file.polygonLists[0].pointCount = file.points.size();
   }
   return file.hasPoints && file.hasSurfaces && file.hasPolygons;
 }
@@ -188,13 +222,12 @@ class FaceBuilder {
 
 // Polygons: corner count, corner point indices, 1-based surface number. A negative surface number
 // is followed by a count of detail polygons, which come next and are kept as ordinary polygons.
-// Polygons naming a point beyond the point table are left out; surface numbers outside the table
-// are taken as the first surface.
-void AddPolygons(ModelRecord& record, const LwoFile& file, const int32_t* surfaceGroups) {
-  std::span<const uint8_t> data = file.polygons;
+// Polygons naming a point beyond their layer's points are left out; surface numbers outside the
+// table are taken as the first surface.
+void AddPolygons(const PolygonList& list, const LwoFile& file, FaceBuilder& builder) {
+  std::span<const uint8_t> data = list.values;
   size_t valueCount = data.size() / 2;
   auto surfaceCount = static_cast<int>(file.surfaceNames.size());
-  FaceBuilder builder(record, surfaceGroups, file.colours);
   std::vector<uint16_t> corners;
   size_t i = 0;
   while (i < valueCount && !builder.Full()) {
@@ -203,8 +236,9 @@ void AddPolygons(ModelRecord& record, const LwoFile& file, const int32_t* surfac
     corners.resize(count);
     bool inTable = true;
     for (size_t k = 0; k < count; ++k) {
-      corners[k] = BigU16(data, 2 * (i + 1 + k));
-      if (corners[k] >= file.points.size()) inTable = false;
+      size_t point = BigU16(data, 2 * (i + 1 + k));
+      if (point >= list.pointCount) inTable = false;
+      corners[k] = static_cast<uint16_t>(list.firstPoint + point);
     }
     int surfaceNumber = static_cast<int16_t>(BigU16(data, 2 * (i + 1 + count)));
     i += count + 2;
@@ -243,7 +277,8 @@ void FillRecord(ModelRecord& record, const LwoFile& file) {
   }
   record.faceCount = 0;
   record.colorCount = 0;
-  AddPolygons(record, file, surfaceGroups);
+  FaceBuilder builder(record, surfaceGroups, file.colours);
+  for (const PolygonList& list : file.polygonLists) AddPolygons(list, file, builder);
   record.vertexCount = static_cast<uint16_t>(file.points.size());
   for (size_t i = 0; i < file.points.size(); ++i) {
     const Vec3& p = file.points[i];

@@ -1,4 +1,4 @@
-// LWOB object file writer.
+// LightWave object file writer (LWOB chunks, optionally layered).
 #include "support/lwo_writer.h"
 
 #include <cstring>
@@ -87,6 +87,14 @@ std::vector<uint8_t> LwoPolygonData(const std::vector<LwoPolygon>& polygons) {
   return out;
 }
 
+std::vector<uint8_t> LwoLayerData(uint16_t number, const std::string& name) {
+  std::vector<uint8_t> out;
+  U16(out, number);
+  U16(out, 0);
+  PaddedName(out, name);
+  return out;
+}
+
 std::vector<uint8_t> LwoSurfaceData(const LwoSurface& surface) {
   std::vector<uint8_t> out;
   PaddedName(out, surface.name);
@@ -110,8 +118,17 @@ std::vector<uint8_t> WriteLwo(const LwoModel& model) {
     for (const LwoSurface& s : model.surfaces) PaddedName(names, s.name);
     chunks.push_back(LwoChunk("SRFS", names));
   }
+  if (model.layered) chunks.push_back(LwoChunk("LAYR", LwoLayerData(1, "first")));
   if (model.writePoints) chunks.push_back(LwoChunk("PNTS", LwoPointData(model.points)));
   if (model.writePolygons) chunks.push_back(LwoChunk("POLS", LwoPolygonData(model.polygons)));
+  for (size_t i = 0; i < model.moreLayers.size(); ++i) {
+    const LwoLayer& layer = model.moreLayers[i];
+    if (model.layered) {
+      chunks.push_back(LwoChunk("LAYR", LwoLayerData(static_cast<uint16_t>(i + 2), "layer")));
+    }
+    chunks.push_back(LwoChunk("PNTS", LwoPointData(layer.points)));
+    chunks.push_back(LwoChunk("POLS", LwoPolygonData(layer.polygons)));
+  }
   for (const LwoSurface& s : model.surfaces) chunks.push_back(LwoChunk("SURF", LwoSurfaceData(s)));
   return LwoForm(model.formType, chunks);
 }

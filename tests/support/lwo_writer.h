@@ -1,5 +1,6 @@
 // Builds LightWave object files of the LWOB form: SRFS, PNTS, POLS and one SURF per surface, all
-// big-endian IFF chunks; and the bare chunk and form builders for damaged files.
+// big-endian IFF chunks, optionally in layers (LAYR, PNTS, POLS each) as layered objects carry them;
+// and the bare chunk and form builders for damaged files.
 #pragma once
 
 #include <array>
@@ -23,11 +24,19 @@ struct LwoSurface {
   std::optional<std::array<uint8_t, 3>> colour;  // COLR sub-chunk when set
 };
 
+// A layer after the first: its own points, and polygons whose indices count from its first point.
+struct LwoLayer {
+  std::vector<std::array<float, 3>> points;
+  std::vector<LwoPolygon> polygons;
+};
+
 struct LwoModel {
   std::string formType = "LWOB";
   std::vector<std::array<float, 3>> points;
   std::vector<LwoSurface> surfaces;
   std::vector<LwoPolygon> polygons;
+  bool layered = false;              // a LAYR chunk before the points and before each further layer
+  std::vector<LwoLayer> moreLayers;  // written after the first layer, each with its LAYR when layered
   bool writePoints = true;
   bool writeSurfaceNames = true;
   bool writePolygons = true;
@@ -45,6 +54,8 @@ std::vector<uint8_t> LwoForm(std::string_view type, const std::vector<std::vecto
 // The chunks' data, as the writer makes them.
 std::vector<uint8_t> LwoPointData(const std::vector<std::array<float, 3>>& points);
 std::vector<uint8_t> LwoPolygonData(const std::vector<LwoPolygon>& polygons);
+// u16 layer number, u16 flags 0 and the name padded to even length.
+std::vector<uint8_t> LwoLayerData(uint16_t number, const std::string& name);
 // A surface name padded to even length, then the sub-chunks (4-byte id, u16 length, data).
 std::vector<uint8_t> LwoSurfaceData(const LwoSurface& surface);
 

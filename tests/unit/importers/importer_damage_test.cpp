@@ -68,6 +68,17 @@ std::vector<uint8_t> LwoFile() {
   return testing::WriteLwo(model);
 }
 
+std::vector<uint8_t> LayeredLwoFile() {
+  testing::LwoModel model = testing::MakeLwoCube();
+  model.formType = "LWLO";
+  model.layered = true;
+  testing::LwoLayer second;
+  second.points = {{5, 0, 0}, {5, 1, 0}, {6, 1, 0}, {6, 0, 0}};
+  second.polygons = {{{0, 1, 2, 3}, 1, {}}, {{3, 2, 1}, 1, {}}};
+  model.moreLayers = {second};
+  return testing::WriteLwo(model);
+}
+
 std::vector<uint8_t> DxfFile() {
   std::vector<testing::DxfPair> pairs = testing::Dxf3dFace({{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}});
   std::vector<testing::DxfPair> second = testing::Dxf3dFace({{{5, 5, 5}, {6, 5, 5}, {6, 6, 5}, {6, 6, 5}}});
@@ -80,6 +91,8 @@ const FormatCase FORMATS[] = {
     {"Mx", "model.mx", MxFile, [](AppState& a, int s, std::string_view n) { ImportMx(a, s, n); }},
     {"Mqo", "model.mqo", MqoFile, [](AppState& a, int s, std::string_view n) { ImportMqo(a, s, n); }},
     {"Lwo", "model.lwo", LwoFile, [](AppState& a, int s, std::string_view n) { ImportLwo(a, s, n); }},
+    {"LayeredLwo", "model.lwo", LayeredLwoFile,
+     [](AppState& a, int s, std::string_view n) { ImportLwo(a, s, n); }},
     {"Dxf", "model.dxf", DxfFile, [](AppState& a, int s, std::string_view n) { ImportDxf(a, s, n); }},
 };
 

@@ -1,9 +1,12 @@
-// The LWO importer: points, polygons and surface colours of the LWOB form, groups shared by equal
-// colours, polygons of more than four corners, and the chunk walk over damaged or other forms.
+// The LWO importer: points, polygons and surface colours of the LWOB form and of layered objects,
+// groups shared by equal colours, polygons of more than four corners, and the chunk walk over
+// damaged or other forms.
 #include "importers/lwo_importer.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -195,18 +198,144 @@ TEST_F(LwoTest, MissingEssentialChunksRefuseTheFile) {
   }
 }
 
-TEST_F(LwoTest, OnlyTheLwobFormIsRead) {
-  for (const char* form : {"LWO2", "LWO3", "LXOB", "ILBM"}) {
-    LwoModel model = testing::MakeLwoCube();
-    model.formType = form;
-    EXPECT_FALSE(Import(model)) << form;
+// What a loaded record holds of an LWO file, for comparing two loads.
+struct LoadedLwo {
+  std::vector<Vec3> positions;
+  std::vector<Face> faces;
+  std::vector<Color4> colors;
+  std::vector<std::array<float, 4>> groupColours;
+};
+
+LoadedLwo Snapshot(const ModelRecord& r) {
+  LoadedLwo out;
+  out.positions.assign(r.positions.begin(), r.positions.begin() + r.vertexCount);
+  out.faces.assign(r.faces.begin(), r.faces.begin() + r.faceCount);
+  out.colors.assign(r.colors.begin(), r.colors.begin() + r.colorCount);
+  for (int g = 0; g < r.groupCount; ++g) {
+    out.groupColours.push_back(
+        {r.groups[g].color[0], r.groups[g].color[1], r.groups[g].color[2], r.groups[g].color[3]});
+  }
+  return out;
+}
+
+void ExpectSameLoad(const LoadedLwo& expected, const LoadedLwo& actual) {
+  ASSERT_EQ(expected.positions.size(), actual.positions.size());
+  for (size_t i = 0; i < expected.positions.size(); ++i) {
+    EXPECT_EQ(expected.positions[i].x, actual.positions[i].x) << i;
+    EXPECT_EQ(expected.positions[i].y, actual.positions[i].y) << i;
+    EXPECT_EQ(expected.positions[i].z, actual.positions[i].z) << i;
+  }
+  ASSERT_EQ(expected.faces.size(), actual.faces.size());
+  for (size_t f = 0; f < expected.faces.size(); ++f) {
+    EXPECT_EQ(expected.faces[f].cornerCount, actual.faces[f].cornerCount) << f;
+    EXPECT_EQ(expected.faces[f].group, actual.faces[f].group) << f;
+    for (int k = 0; k < MAX_FACE_CORNERS; ++k) {
+      EXPECT_EQ(expected.faces[f].corners[k].vertex, actual.faces[f].corners[k].vertex) << f;
+      EXPECT_EQ(expected.faces[f].corners[k].color, actual.faces[f].corners[k].color) << f;
+    }
+    EXPECT_EQ(expected.faces[f].normal.x, actual.faces[f].normal.x) << f;
+    EXPECT_EQ(expected.faces[f].normal.y, actual.faces[f].normal.y) << f;
+    EXPECT_EQ(expected.faces[f].normal.z, actual.faces[f].normal.z) << f;
+  }
+  ASSERT_EQ(expected.colors.size(), actual.colors.size());
+  for (size_t c = 0; c < expected.colors.size(); ++c)
+    EXPECT_EQ(expected.colors[c].r, actual.colors[c].r) << c;
+  EXPECT_EQ(expected.groupColours, actual.groupColours);
+}
+
+struct FormCase {
+  const char* form;
+  bool read;
+};
+
+void PrintTo(const FormCase& c, std::ostream* out) { *out << c.form; }
+
+class LwoFormTest : public LwoTest, public ::testing::WithParamInterface<FormCase> {};
+
+// Layered objects carry the chunks of the LWOB form and load alike; the later forms lay their
+// chunks out differently and are refused.
+TEST_P(LwoFormTest, LwobAndLayeredObjectsAreReadOtherFormsRefused) {
+  const FormCase& c = GetParam();
+  LwoModel model = testing::MakeLwoCube();
+  model.surfaces.push_back({"Second", std::array<uint8_t, 3>{1, 2, 3}});
+  model.polygons[4].surface = 2;
+  ASSERT_TRUE(Import(model));
+  const LoadedLwo lwob = Snapshot(Record());
+
+  model.formType = c.form;
+  EXPECT_EQ(c.read, Import(model));
+  if (c.read) {
+    ExpectSameLoad(lwob, Snapshot(Record()));
+  } else {
     testing::ExpectEmptyFullCapacityModel(Record());
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, LwoFormTest,
+                         ::testing::Values(FormCase{"LWOB", true}, FormCase{"LWLO", true},
+                                           FormCase{"LWO2", false}, FormCase{"LWO3", false},
+                                           FormCase{"LXOB", false}, FormCase{"ILBM", false}),
+                         [](const ::testing::TestParamInfo<FormCase>& info) {
+                           return std::string(info.param.form);
+                         });
+
+TEST_F(LwoTest, FilesThatAreNoFormAreRefused) {
   std::vector<uint8_t> bytes = testing::WriteLwo(testing::MakeLwoCube());
   bytes[0] = 'X';
   EXPECT_FALSE(ImportBytes(bytes));
   EXPECT_FALSE(ImportBytes({'F', 'O', 'R', 'M'}));
   EXPECT_FALSE(ImportLwo(*player, 0, "absent.lwo"));
+}
+
+// Each layer's polygons count their points from the layer's first point; the layers' points follow
+// each other in the record.
+TEST_F(LwoTest, LayeredObjectKeepsEveryLayer) {
+  for (bool layerChunks : {true, false}) {
+    SCOPED_TRACE(layerChunks ? "with LAYR chunks" : "without LAYR chunks");
+    LwoModel model = testing::MakeLwoCube();
+    model.formType = "LWLO";
+    model.layered = layerChunks;
+    model.surfaces.push_back({"Second", std::array<uint8_t, 3>{1, 2, 3}});
+    testing::LwoLayer second;
+    second.points = {{5, 0, 0}, {5, 1, 0}, {6, 1, 0}};
+    second.polygons = {{{0, 1, 2}, 2, {}},   // the second layer's own three points
+                       {{0, 1, 3}, 2, {}}};  // point 3 is not in the layer: left out
+    model.moreLayers = {second};
+    ASSERT_TRUE(Import(model));
+    const ModelRecord& r = Record();
+    ASSERT_EQ(r.vertexCount, 11);
+    EXPECT_FLOAT_EQ(r.positions[0].x, 0);
+    EXPECT_FLOAT_EQ(r.positions[8].x, 50);
+    EXPECT_FLOAT_EQ(r.positions[10].y, 10);
+    ASSERT_EQ(r.faceCount, 7);
+    for (int f = 0; f < 6; ++f) {
+      for (int k = 0; k < 4; ++k) EXPECT_EQ(r.faces[f].corners[k].vertex, model.polygons[f].points[k]);
+    }
+    const Face& added = r.faces[6];
+    ASSERT_EQ(added.cornerCount, 3);
+    EXPECT_EQ(added.corners[0].vertex, 8);
+    EXPECT_EQ(added.corners[1].vertex, 9);
+    EXPECT_EQ(added.corners[2].vertex, 10);
+    EXPECT_EQ(added.group, 1);
+    EXPECT_FLOAT_EQ(r.colors[6].r, 1);
+    testing::ExpectIndicesInside(r);
+  }
+}
+
+// An LWOB file has one point table: a second "PNTS" replaces the first, and the polygons index the
+// table wherever their chunk stands.
+TEST_F(LwoTest, LwobPolygonsIndexItsOnePointTable) {
+  LwoModel cube = testing::MakeLwoCube();
+  std::vector<std::vector<uint8_t>> chunks;
+  chunks.push_back(testing::LwoChunk("SRFS", std::vector<uint8_t>{'S', 0}));
+  chunks.push_back(testing::LwoChunk("PNTS", testing::LwoPointData({{9, 9, 9}, {9, 9, 9}})));
+  chunks.push_back(testing::LwoChunk("POLS", testing::LwoPolygonData(cube.polygons)));
+  chunks.push_back(testing::LwoChunk("PNTS", testing::LwoPointData(cube.points)));
+  ASSERT_TRUE(ImportBytes(testing::LwoForm("LWOB", chunks)));
+  const ModelRecord& r = Record();
+  ASSERT_EQ(r.vertexCount, 8);
+  EXPECT_FLOAT_EQ(r.positions[1].x, 10);
+  EXPECT_EQ(r.faceCount, 6);
 }
 
 TEST_F(LwoTest, ChunkLengthsPastTheEndStopTheWalk) {

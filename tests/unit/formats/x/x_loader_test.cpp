@@ -75,7 +75,7 @@ TEST_F(XLoaderTest, SideOneCubeBecomesSideFiveWhiteInGroupZero) {
   EXPECT_EQ(FieldText(r.fileName), "Cube.X");
   ASSERT_EQ(r.vertexCount, 24);
   EXPECT_EQ(r.uvCount, 24);
-  EXPECT_EQ(r.normalCount, 0);
+  EXPECT_EQ(r.normalCount, 24);
   EXPECT_EQ(r.colorCount, 1);
   EXPECT_EQ(r.faceCount, 12);
   float low = 0, high = 0;
