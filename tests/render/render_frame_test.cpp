@@ -190,6 +190,41 @@ TEST_F(RenderFrameTest, AVideoPictureReplacesTheSceneWhileAVideoPlays) {
   EXPECT_EQ(Calls(DeviceOp::Present).size(), 1u);
 }
 
+// A clip that leaves the scene running: the scene is drawn as usual (its text pass included), then
+// the picture covers the whole back buffer, after the fade overlay.
+TEST_F(RenderFrameTest, AClipThatDoesNotFreezeTheSceneIsDrawnOverIt) {
+  App().media->windowOpen = true;
+  App().media->content = MediaContent::Video;
+  App().scene.fadeValue = 0.5f;
+  VideoFrame& picture = App().media->frame;
+  picture.width = 2;
+  picture.height = 1;
+  picture.rgba = {255, 0, 0, 255, 0, 0, 255, 255};
+  picture.serial = 1;
+  PrintText(App(), 10, 10, "behind");
+  device.ClearCalls();
+  PresentFrame(App());
+  EXPECT_FALSE(Calls(DeviceOp::SetLight).empty());
+  ASSERT_EQ(App().lastFrameText.size(), 1u);
+  EXPECT_EQ(App().text.count, 0);
+  auto draws = Calls(DeviceOp::DrawPrimitiveUP);
+  ASSERT_GE(draws.size(), 2u);  // the fade overlay, the text, then the picture
+  const DeviceCall& last = *draws.back();
+  EXPECT_NE(last.state.texture, 0u);
+  auto quad = last.VerticesAs<ScreenVertex>();
+  ASSERT_EQ(quad.size(), 4u);
+  EXPECT_FLOAT_EQ(quad[0].x, -0.5f);
+  EXPECT_FLOAT_EQ(quad[2].x, 639.5f);
+  EXPECT_FLOAT_EQ(quad[2].y, 479.5f);
+  EXPECT_EQ(Calls(DeviceOp::Present).size(), 1u);
+  EXPECT_EQ(device.DrawsOutsideScene(), 0);
+
+  App().media->windowOpen = false;  // closed: the scene alone
+  device.ClearCalls();
+  PresentFrame(App());
+  EXPECT_EQ(Calls(DeviceOp::DrawPrimitiveUP).back()->state.texture, 0u);  // the fade overlay
+}
+
 TEST_F(RenderFrameTest, FailedBeginSceneEndsTheFrameAfterTheLight) {
   App().scene.fadeValue = 0.0f;
   PrintText(App(), 10, 10, "dropped");
