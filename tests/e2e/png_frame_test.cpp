@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -97,6 +98,37 @@ TEST_F(PngFrameTest, FramesOfTheDemoAtTwoSizes) {
     ASSERT_TRUE(ReadPng(early, fading));
     const uint8_t* p = fading.At(c.width / 8, c.height / 2);
     EXPECT_NEAR(p[0], 38, 4);
+  }
+}
+
+// After the first step the fade overlay (alpha 248) darkens every pixel of the frame to at most
+// 255 x 7 / 255, below 640 x 480 as above it. The overlay's top and left edges run through the
+// centres of the first row and column, which multisampling covers only in part.
+TEST_F(PngFrameTest, TheFadeCoversTheWholeFrameAtEverySize) {
+  for (const char* size : {"320x240", "1024x768", "640x200"}) {
+    SCOPED_TRACE(size);
+    std::string file = out.File(std::string(size) + "-fade.png");
+    auto result = testing::RunHeadless({"--steps", "1", "--size", size, "--png", "1=" + file, demo});
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    if (!UsableGl(result)) GTEST_SKIP() << "no offscreen OpenGL here";
+    Picture picture;
+    ASSERT_TRUE(ReadPng(file, picture));
+    int bright = 0;
+    int edge = 0;
+    for (int y = 0; y < picture.height; ++y) {
+      for (int x = 0; x < picture.width; ++x) {
+        const uint8_t* p = picture.At(x, y);
+        int level = std::max({p[0], p[1], p[2]});
+        if (x == 0 || y == 0) {
+          edge += level < 100 ? 0 : 1;  // the grey 128, at least a quarter faded
+        } else {
+          bright += level > 8 ? 1 : 0;
+        }
+      }
+    }
+    EXPECT_EQ(bright, 0);
+    EXPECT_EQ(edge, 0);
+    EXPECT_GT(picture.At(picture.width - 1, picture.height - 1)[0], 0);  // the grey, darkened
   }
 }
 

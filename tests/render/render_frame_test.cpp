@@ -4,6 +4,9 @@
 
 #include <gmock/gmock.h>
 
+#include <string>
+
+#include "display/display_device.h"
 #include "display/frame_presentation.h"
 #include "media/media_state.h"
 #include "render/screen_text.h"
@@ -270,13 +273,28 @@ TEST_F(ScreenPrimitivesTest, VirtualCornersAreScaledToTheBackBuffer) {
   EXPECT_EQ(Calls(DeviceOp::DrawPrimitiveUP)[1]->VerticesAs<ScreenVertex>().size(), 3u);
 }
 
-TEST_F(ScreenPrimitivesTest, FadeOverlayCornersAreScaledToo) {
+// The overlay's corners are scaled like every 2D corner and land on the back buffer's corners at
+// every size, below 640 x 480 too.
+TEST_F(ScreenPrimitivesTest, FadeOverlayCoversTheBackBufferAtEverySize) {
+  const int sizes[][2] = {{1280, 960}, {320, 240}, {640, 480}, {800, 600}, {333, 201}, {1024, 300}};
   App().scene.fadeValue = 0.0f;
-  RenderFrame(App());
-  auto vertices = Calls(DeviceOp::DrawPrimitiveUP).back()->VerticesAs<ScreenVertex>();
-  ASSERT_EQ(vertices.size(), 4u);
-  EXPECT_FLOAT_EQ(vertices[2].x, 2560.0f);
-  EXPECT_FLOAT_EQ(vertices[2].y, 1920.0f);
+  for (auto [width, height] : sizes) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    FitToClientArea(App(), width, height);
+    ASSERT_EQ(App().backBufferWidth, width);
+    device.ClearCalls();
+    RenderFrame(App());
+    auto draws = Calls(DeviceOp::DrawPrimitiveUP);
+    ASSERT_FALSE(draws.empty());
+    auto vertices = draws.back()->VerticesAs<ScreenVertex>();
+    ASSERT_EQ(vertices.size(), 4u);
+    const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_NEAR(vertices[i].x, corners[i][0] * static_cast<float>(width), 0.01f) << i;
+      EXPECT_NEAR(vertices[i].y, corners[i][1] * static_cast<float>(height), 0.01f) << i;
+      EXPECT_EQ(vertices[i].diffuse, 0xFF000000u);
+    }
+  }
 }
 
 }  // namespace
