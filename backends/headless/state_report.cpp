@@ -120,7 +120,8 @@ json ShownSubtitles(const Movie& movie) {
     const MovieObject& object = movie.objects[i];
     std::string_view text;
     if (object.kind != MOVIE_SUBTITLE || !MovieSubtitleText(movie, object, text) || text.empty()) continue;
-    shown.push_back({{"object", i}, {"text", Cp932ToUtf8(text)}, {"x", SubtitleVirtualX(text)}, {"y", SUBTITLE_Y}});
+    shown.push_back(
+        {{"object", i}, {"text", Cp932ToUtf8(text)}, {"x", SubtitleVirtualX(text)}, {"y", SUBTITLE_Y}});
   }
   return shown;
 }

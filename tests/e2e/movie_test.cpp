@@ -177,11 +177,11 @@ TEST_F(MovieRun, TheReportNamesTheSubtitleShown) {
     std::vector<std::pair<std::string, int>> shown;  // text and x, in object order
   };
   const Case cases[] = {
-      {3, {}},                                      // entry 0 is empty
-      {7, {{"hello", 280}}},                        // 5 bytes
-      {12, {{"a subtitle of some length", 120}}},   // 25 bytes
-      {17, {}},                                     // an entry beyond the table shows nothing
-      {22, {{"second", 272}}},                      // the second object
+      {3, {}},                                     // entry 0 is empty
+      {7, {{"hello", 280}}},                       // 5 bytes
+      {12, {{"a subtitle of some length", 120}}},  // 25 bytes
+      {17, {}},                                    // an entry beyond the table shows nothing
+      {22, {{"second", 272}}},                     // the second object
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.steps);

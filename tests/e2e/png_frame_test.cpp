@@ -232,7 +232,8 @@ TEST(VideoFrameTest, EveryClipCoversTheFrameAndOnlyAnUpperCaseNameFreezesTheScen
     for (int y = 0; y < picture.height; ++y) {
       for (int x = 0; x < picture.width; ++x) {
         const uint8_t* p = picture.At(x, y);
-        scene += (p[0] == 128 && p[1] == 128 && p[2] == 128) || (p[0] < 48 && p[0] == p[1] && p[1] == p[2]) ? 1 : 0;
+        bool grey = p[0] == p[1] && p[1] == p[2];
+        scene += grey && (p[0] == 128 || p[0] < 48) ? 1 : 0;
         dark += p[0] < 16 && p[1] < 16 && p[2] < 16 ? 1 : 0;
       }
     }
