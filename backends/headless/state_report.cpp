@@ -12,6 +12,8 @@
 #include "media/media_state.h"
 #include "media/sound_slots.h"
 #include "movie/movie.h"
+#include "movie/movie_keys.h"
+#include "render/text_pass.h"
 #include "scene/model_slots.h"
 #include "script/script_program.h"
 
@@ -109,9 +111,25 @@ json SoundsSection(const AppState& app) {
   return plays;
 }
 
-// The movie and the playback state of its objects.
+// The subtitles the text pass shows while the movie is loaded, in object order: the non-empty
+// entries the subtitle objects' current keys name, with their virtual position.
+json ShownSubtitles(const Movie& movie) {
+  json shown = json::array();
+  if (!movie.loaded) return shown;
+  for (int i = 0; i < movie.objectCount; ++i) {
+    const MovieObject& object = movie.objects[i];
+    std::string_view text;
+    if (object.kind != MOVIE_SUBTITLE || !MovieSubtitleText(movie, object, text) || text.empty()) continue;
+    shown.push_back(
+        {{"object", i}, {"text", Cp932ToUtf8(text)}, {"x", SubtitleVirtualX(text)}, {"y", SUBTITLE_Y}});
+  }
+  return shown;
+}
+
+// The movie, the playback state of its objects and the subtitles shown.
 json MovieSection(const AppState& app) {
   const Movie& movie = *app.movie;
+  json subtitles = ShownSubtitles(movie);
   json objects = json::array();
   for (int i = 0; i < movie.objectCount; ++i) {
     const MovieObject& object = movie.objects[i];
@@ -127,7 +145,9 @@ json MovieSection(const AppState& app) {
           {"currentFrame", movie.currentFrame},
           {"objectCount", movie.objectCount},
           {"loop", app.movieLoop},
-          {"objects", objects}};
+          {"objects", objects},
+          {"subtitle", subtitles.empty() ? json(nullptr) : subtitles[0]},
+          {"subtitles", subtitles}};
 }
 
 // The 2D-animation slots that hold an animation.

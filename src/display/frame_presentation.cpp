@@ -4,6 +4,7 @@
 #include "app/app_state.h"
 #include "display/display_device.h"
 #include "display/graphics_device.h"
+#include "media/media_player.h"
 #include "render/render_frame.h"
 #include "render/video_frame_pass.h"
 
@@ -42,11 +43,13 @@ void PresentFrame(AppState& app) {
     app.text.count = 0;
     return;
   }
-  // While a video clip plays, its picture covers the whole client area instead of the scene.
+  // A clip's picture covers the whole client area. A clip that freezes the scene leaves it undrawn;
+  // any other is drawn over a scene that runs on behind it.
   if (app.videoPlaying) {
     RenderVideoFrame(app);
   } else {
     RenderFrame(app);
+    if (MediaShowsClip(app)) RenderVideoFrame(app);
   }
   app.text.count = 0;  // also when the scene could not begin
   if (app.device->Present() == DeviceStatus::Lost) app.frame.deviceLost = true;

@@ -146,6 +146,10 @@ bool MediaPlay(AppState& app, std::string_view file, bool loop) {
   return false;
 }
 
+bool MediaShowsClip(const AppState& app) {
+  return app.media->windowOpen && app.media->content == MediaContent::Video;
+}
+
 void MediaClose(AppState& app) {
   if (app.media->windowOpen) CloseWindow(app);
   ClearFlags(app);

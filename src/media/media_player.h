@@ -25,6 +25,9 @@ void HandleMediaStopped(AppState& app);
 // notification when the open clip or MIDI file has ended.
 void UpdateMedia(AppState& app);
 
+// Whether the window shows a clip: its picture covers the client area, whatever the name's case.
+bool MediaShowsClip(const AppState& app);
+
 // A movie's music: always the media window, looping.
 inline bool StartMovieMusic(AppState& app, std::string_view file) { return MediaPlay(app, file, true); }
 

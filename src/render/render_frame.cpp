@@ -29,9 +29,9 @@ void DrawFadeOverlay(AppState& app) {
   if (alpha <= 0) return;
   if (alpha > 255) alpha = 255;
   BindImageTexture(app, -1);
-  // The corners are virtual and get scaled: the quad covers at least the whole back buffer.
-  const int w = app.backBufferWidth;
-  const int h = app.backBufferHeight;
+  // The corners are the virtual screen's: scaled, they are the back buffer's at every size.
+  const int w = VIRTUAL_SCREEN_WIDTH;
+  const int h = VIRTUAL_SCREEN_HEIGHT;
   DrawScreenQuad(app, {0, 0, 0, 0, 0, alpha, SCREEN_UV_LOW, SCREEN_UV_LOW},
                  {w, 0, 0, 0, 0, alpha, SCREEN_UV_HIGH, SCREEN_UV_LOW},
                  {w, h, 0, 0, 0, alpha, SCREEN_UV_HIGH, SCREEN_UV_HIGH},

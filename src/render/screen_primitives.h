@@ -10,6 +10,10 @@ namespace kq {
 
 struct AppState;
 
+// The virtual screen the corners are given on; the 2D scale maps it onto the back buffer.
+constexpr int32_t VIRTUAL_SCREEN_WIDTH = 640;
+constexpr int32_t VIRTUAL_SCREEN_HEIGHT = 480;
+
 // One corner: virtual pixels, colour components 0..255 (masked to 8 bits when packed), texture
 // coordinates.
 struct ScreenPoint {

@@ -55,14 +55,19 @@ void DrawTextTable(AppState& app) {
   if (app.device != nullptr) app.device->SetTexture(0);
 }
 
+int32_t SubtitleVirtualX(std::string_view cp932Text) {
+  // A subtitle field holds at most 255 bytes; the cap keeps any view from overflowing.
+  int32_t length = cp932Text.size() < 4096 ? static_cast<int32_t>(cp932Text.size()) : 4096;
+  return (40 - length) * 8;
+}
+
 void DrawSubtitleText(AppState& app, std::string_view cp932Text) {
   if (app.text.currentFontSize != SUBTITLE_FONT_SIZE || !FontReady(app))
     CreateTextFont(app, SUBTITLE_FONT_SIZE);
   if (!(app.text.currentFontSize > 0.0f)) return;
-  int32_t length = static_cast<int32_t>(cp932Text.size());
   int px = 0;
   int py = 0;
-  TextPixelPosition(app, (40 - length) * 8, SUBTITLE_Y, px, py);
+  TextPixelPosition(app, SubtitleVirtualX(cp932Text), SUBTITLE_Y, px, py);
   DrawTextAtPixel(app.textFont, px, py, cp932Text, 0xFFFFFFFFu);
 }
 

@@ -13,6 +13,9 @@ struct AppState;
 constexpr float SUBTITLE_FONT_SIZE = 2.0f;
 constexpr int32_t SUBTITLE_Y = 430;
 
+// The virtual x a subtitle line starts at: (40 - byte count) x 8.
+int32_t SubtitleVirtualX(std::string_view cp932Text);
+
 // The pixel corner of virtual (x, y): each coordinate times the back-buffer size as an integer
 // product, times 1/640 (1/480), truncated toward zero.
 void TextPixelPosition(const AppState& app, int32_t x, int32_t y, int& px, int& py);

@@ -1,5 +1,5 @@
-// While a video clip plays, the frame shows the clip's current picture over the whole back buffer
-// instead of the scene (the original's media window covered the client area).
+// While the media window shows a video clip, the frame shows the clip's current picture over the
+// whole back buffer (the media window covers the client area).
 #pragma once
 
 #include <cstdint>

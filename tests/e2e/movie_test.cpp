@@ -1,6 +1,6 @@
 // kqheadless on movie folders made by the writers: the start file "Movie.KQV" with a model, a
-// camera, sounds and a chained second movie, the report's movie section and model slots, and a
-// movie opened from the menu in another folder.
+// camera, sounds and a chained second movie, the report's movie section, subtitles and model slots,
+// and a movie opened from the menu in another folder.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -155,6 +155,72 @@ TEST_F(MovieRun, TheMenuOpensAMovieInAnotherFolderAndLoopsIt) {
   ASSERT_EQ(report["models"].size(), 1u);
   EXPECT_EQ(report["models"][0]["slot"], 0);
   EXPECT_EQ(report["models"][0]["position"][2], 3.0);
+}
+
+// The report names the subtitle the frame after the last step shows: its text and its virtual
+// position, centred by byte count ((40 - bytes) x 8, 430); null while none is shown.
+TEST_F(MovieRun, TheReportNamesTheSubtitleShown) {
+  EXPECT_EQ(Run(20).report["movie"]["subtitle"]["text"], "hello");
+  EXPECT_TRUE(Run(35).report["movie"]["subtitle"].is_null());  // the chained movie has no subtitles
+  EXPECT_TRUE(Run(45).report["movie"]["subtitle"].is_null());  // stopped
+
+  KqvMovie movie;
+  movie.frameCount = 30;
+  movie.objects.push_back(Object(5, {KqvCameraKey(0, {0, 10, -100}, {0, 0, 0})}));
+  movie.objects.push_back(
+      Object(9, {KqvValueKey(0, 0), KqvValueKey(5, 1), KqvValueKey(10, 2), KqvValueKey(15, 99)}));
+  movie.objects.push_back(Object(9, {KqvValueKey(0, 0), KqvValueKey(20, 3)}));
+  movie.subtitles = {"hello", "a subtitle of some length", "second"};
+  dir.Write("Data/Movie.KQV", testing::WriteKqv(movie));
+  struct Case {
+    int steps;
+    std::vector<std::pair<std::string, int>> shown;  // text and x, in object order
+  };
+  const Case cases[] = {
+      {3, {}},                                     // entry 0 is empty
+      {7, {{"hello", 280}}},                       // 5 bytes
+      {12, {{"a subtitle of some length", 120}}},  // 25 bytes
+      {17, {}},                                    // an entry beyond the table shows nothing
+      {22, {{"second", 272}}},                     // the second object
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.steps);
+    auto result = Run(c.steps);
+    const auto& report = result.report["movie"];
+    ASSERT_EQ(report["subtitles"].size(), c.shown.size());
+    for (size_t i = 0; i < c.shown.size(); ++i) {
+      EXPECT_EQ(report["subtitles"][i]["text"], c.shown[i].first);
+      EXPECT_EQ(report["subtitles"][i]["x"], c.shown[i].second);
+      EXPECT_EQ(report["subtitles"][i]["y"], 430);
+    }
+    if (c.shown.empty()) {
+      EXPECT_TRUE(report["subtitle"].is_null());
+    } else {
+      EXPECT_EQ(report["subtitle"], report["subtitles"][0]);
+    }
+  }
+}
+
+TEST(DemoMovie, TheSubtitlesOfBothMoviesAreReportedInUtf8) {
+  std::string demo = std::string(KQ_DEMO_DIR) + "/movie";
+  struct Case {
+    int steps;
+    const char* text;
+    int x;
+  };
+  const Case cases[] = {{60, "KQ Player リアルタイムムービー", 80},  // 30 bytes in cp932
+                        {100, "モーションが変わります", 144},
+                        {200, "二本目のムービーです", 160}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.steps);
+    auto result = RunHeadless({"--no-gl", "--steps", std::to_string(c.steps), demo});
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    const auto& subtitle = result.report["movie"]["subtitle"];
+    ASSERT_TRUE(subtitle.is_object()) << result.report["movie"].dump();
+    EXPECT_EQ(subtitle["text"], c.text);
+    EXPECT_EQ(subtitle["x"], c.x);
+    EXPECT_EQ(subtitle["y"], 430);
+  }
 }
 
 TEST(DemoMovie, TheTwoMoviesChainIntoEachOther) {

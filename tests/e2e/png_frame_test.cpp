@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "support/kqv_writer.h"
 #include "support/run_headless.h"
 #include "support/temp_dir.h"
 #include "support/video_clip.h"
@@ -98,6 +101,37 @@ TEST_F(PngFrameTest, FramesOfTheDemoAtTwoSizes) {
   }
 }
 
+// After the first step the fade overlay (alpha 248) darkens every pixel of the frame to at most
+// 255 x 7 / 255, below 640 x 480 as above it. The overlay's top and left edges run through the
+// centres of the first row and column, which multisampling covers only in part.
+TEST_F(PngFrameTest, TheFadeCoversTheWholeFrameAtEverySize) {
+  for (const char* size : {"320x240", "1024x768", "640x200"}) {
+    SCOPED_TRACE(size);
+    std::string file = out.File(std::string(size) + "-fade.png");
+    auto result = testing::RunHeadless({"--steps", "1", "--size", size, "--png", "1=" + file, demo});
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    if (!UsableGl(result)) GTEST_SKIP() << "no offscreen OpenGL here";
+    Picture picture;
+    ASSERT_TRUE(ReadPng(file, picture));
+    int bright = 0;
+    int edge = 0;
+    for (int y = 0; y < picture.height; ++y) {
+      for (int x = 0; x < picture.width; ++x) {
+        const uint8_t* p = picture.At(x, y);
+        int level = std::max({p[0], p[1], p[2]});
+        if (x == 0 || y == 0) {
+          edge += level < 100 ? 0 : 1;  // the grey 128, at least a quarter faded
+        } else {
+          bright += level > 8 ? 1 : 0;
+        }
+      }
+    }
+    EXPECT_EQ(bright, 0);
+    EXPECT_EQ(edge, 0);
+    EXPECT_GT(picture.At(picture.width - 1, picture.height - 1)[0], 0);  // the grey, darkened
+  }
+}
+
 TEST_F(PngFrameTest, FramesAreTakenAfterTheirBatch) {
   std::string file = out.File("batch.png");
   // Step 5 runs in the batch of steps 4..6; the frame drawn after that batch is written.
@@ -154,6 +188,66 @@ TEST(VideoFrameTest, AVideoClipCoversTheWholeFrame) {
   const int total = picture.width * picture.height;
   EXPECT_LT(grey, total / 100);
   EXPECT_LT(dark, total / 2);
+}
+
+// The media window covers the client area for every clip; only an upper-case extension freezes the
+// scene behind it. A movie counts the steps the scene takes, and the frame during the fade-in shows
+// the clip's picture, unfaded and the same for both names.
+TEST(VideoFrameTest, EveryClipCoversTheFrameAndOnlyAnUpperCaseNameFreezesTheScene) {
+  if (!testing::HaveFfmpegProgram()) GTEST_SKIP() << "the ffmpeg program is not installed";
+  struct Case {
+    const char* name;
+    bool frozen;
+  };
+  const Case cases[] = {{"CLIP.AVI", true}, {"clip.avi", false}};
+  std::vector<Picture> pictures;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    dir.MakeDir("Data");
+    testing::KqvMovie movie;
+    movie.frameCount = 180;
+    testing::KqvObject camera;
+    camera.kind = 5;
+    camera.keys = {testing::KqvCameraKey(0, {0, 10, -100}, {0, 0, 0})};
+    movie.objects.push_back(camera);
+    dir.Write("Data/Movie.KQV", testing::WriteKqv(movie));
+    std::string clip = dir.File(std::string("Data/") + c.name);
+    ASSERT_TRUE(testing::MakeClip(clip, {"mpeg4", "", 64, 48, 10, 2.0, 440}));
+    // The clip opens before step 6; steps 1..5 play movie frames 1..5.
+    auto result = testing::RunHeadless(
+        {"--steps", "30", "--menu", "6=40013=" + clip, "--png", "10=" + dir.File("video.png"), dir.Path()});
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    if (!UsableGl(result)) GTEST_SKIP() << "no OpenGL device on this machine";
+    EXPECT_EQ(result.report["media"]["playing"], true);
+    EXPECT_EQ(result.report["media"]["video"], c.frozen);
+    EXPECT_EQ(result.report["movie"]["currentFrame"], c.frozen ? 5 : 30);
+
+    Picture picture;
+    ASSERT_TRUE(ReadPng(dir.File("video.png"), picture));
+    ASSERT_EQ(picture.width, 640);
+    // Fade 0.3 at step 10 would darken the grey scene to 38: the picture is neither scene nor faded.
+    int scene = 0;
+    int dark = 0;
+    for (int y = 0; y < picture.height; ++y) {
+      for (int x = 0; x < picture.width; ++x) {
+        const uint8_t* p = picture.At(x, y);
+        bool grey = p[0] == p[1] && p[1] == p[2];
+        scene += grey && (p[0] == 128 || p[0] < 48) ? 1 : 0;
+        dark += p[0] < 16 && p[1] < 16 && p[2] < 16 ? 1 : 0;
+      }
+    }
+    const int total = picture.width * picture.height;
+    EXPECT_LT(scene, total / 4);
+    EXPECT_LT(dark, total / 2);
+    pictures.push_back(std::move(picture));
+  }
+  ASSERT_EQ(pictures.size(), 2u);
+  int differing = 0;
+  for (size_t i = 0; i < pictures[0].rgb.size(); ++i) {
+    differing += std::abs(int{pictures[0].rgb[i]} - int{pictures[1].rgb[i]}) > 2 ? 1 : 0;
+  }
+  EXPECT_EQ(differing, 0);
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include <gmock/gmock.h>
 
+#include <string>
+
+#include "display/display_device.h"
 #include "display/frame_presentation.h"
 #include "media/media_state.h"
 #include "render/screen_text.h"
@@ -190,6 +193,41 @@ TEST_F(RenderFrameTest, AVideoPictureReplacesTheSceneWhileAVideoPlays) {
   EXPECT_EQ(Calls(DeviceOp::Present).size(), 1u);
 }
 
+// A clip that leaves the scene running: the scene is drawn as usual (its text pass included), then
+// the picture covers the whole back buffer, after the fade overlay.
+TEST_F(RenderFrameTest, AClipThatDoesNotFreezeTheSceneIsDrawnOverIt) {
+  App().media->windowOpen = true;
+  App().media->content = MediaContent::Video;
+  App().scene.fadeValue = 0.5f;
+  VideoFrame& picture = App().media->frame;
+  picture.width = 2;
+  picture.height = 1;
+  picture.rgba = {255, 0, 0, 255, 0, 0, 255, 255};
+  picture.serial = 1;
+  PrintText(App(), 10, 10, "behind");
+  device.ClearCalls();
+  PresentFrame(App());
+  EXPECT_FALSE(Calls(DeviceOp::SetLight).empty());
+  ASSERT_EQ(App().lastFrameText.size(), 1u);
+  EXPECT_EQ(App().text.count, 0);
+  auto draws = Calls(DeviceOp::DrawPrimitiveUP);
+  ASSERT_GE(draws.size(), 2u);  // the fade overlay, the text, then the picture
+  const DeviceCall& last = *draws.back();
+  EXPECT_NE(last.state.texture, 0u);
+  auto quad = last.VerticesAs<ScreenVertex>();
+  ASSERT_EQ(quad.size(), 4u);
+  EXPECT_FLOAT_EQ(quad[0].x, -0.5f);
+  EXPECT_FLOAT_EQ(quad[2].x, 639.5f);
+  EXPECT_FLOAT_EQ(quad[2].y, 479.5f);
+  EXPECT_EQ(Calls(DeviceOp::Present).size(), 1u);
+  EXPECT_EQ(device.DrawsOutsideScene(), 0);
+
+  App().media->windowOpen = false;  // closed: the scene alone
+  device.ClearCalls();
+  PresentFrame(App());
+  EXPECT_EQ(Calls(DeviceOp::DrawPrimitiveUP).back()->state.texture, 0u);  // the fade overlay
+}
+
 TEST_F(RenderFrameTest, FailedBeginSceneEndsTheFrameAfterTheLight) {
   App().scene.fadeValue = 0.0f;
   PrintText(App(), 10, 10, "dropped");
@@ -235,13 +273,28 @@ TEST_F(ScreenPrimitivesTest, VirtualCornersAreScaledToTheBackBuffer) {
   EXPECT_EQ(Calls(DeviceOp::DrawPrimitiveUP)[1]->VerticesAs<ScreenVertex>().size(), 3u);
 }
 
-TEST_F(ScreenPrimitivesTest, FadeOverlayCornersAreScaledToo) {
+// The overlay's corners are scaled like every 2D corner and land on the back buffer's corners at
+// every size, below 640 x 480 too.
+TEST_F(ScreenPrimitivesTest, FadeOverlayCoversTheBackBufferAtEverySize) {
+  const int sizes[][2] = {{1280, 960}, {320, 240}, {640, 480}, {800, 600}, {333, 201}, {1024, 300}};
   App().scene.fadeValue = 0.0f;
-  RenderFrame(App());
-  auto vertices = Calls(DeviceOp::DrawPrimitiveUP).back()->VerticesAs<ScreenVertex>();
-  ASSERT_EQ(vertices.size(), 4u);
-  EXPECT_FLOAT_EQ(vertices[2].x, 2560.0f);
-  EXPECT_FLOAT_EQ(vertices[2].y, 1920.0f);
+  for (auto [width, height] : sizes) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    FitToClientArea(App(), width, height);
+    ASSERT_EQ(App().backBufferWidth, width);
+    device.ClearCalls();
+    RenderFrame(App());
+    auto draws = Calls(DeviceOp::DrawPrimitiveUP);
+    ASSERT_FALSE(draws.empty());
+    auto vertices = draws.back()->VerticesAs<ScreenVertex>();
+    ASSERT_EQ(vertices.size(), 4u);
+    const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_NEAR(vertices[i].x, corners[i][0] * static_cast<float>(width), 0.01f) << i;
+      EXPECT_NEAR(vertices[i].y, corners[i][1] * static_cast<float>(height), 0.01f) << i;
+      EXPECT_EQ(vertices[i].diffuse, 0xFF000000u);
+    }
+  }
 }
 
 }  // namespace
