@@ -74,7 +74,7 @@ bool Covers(const std::vector<Vec3>& a, const std::vector<Vec3>& b) {
 
 TEST(XAssimpReference, SamplesGiveAssimpsTrianglesAndPositions) {
   std::filesystem::path samples = std::filesystem::path(KQ_SAMPLES_DIR) / "x";
-  if (!std::filesystem::is_directory(samples)) GTEST_SKIP() << "no X samples at " << samples;
+  ASSERT_TRUE(std::filesystem::is_directory(samples)) << "no X samples at " << samples;
   int compared = 0;
   for (const auto& entry : std::filesystem::directory_iterator(samples)) {
     std::string path = entry.path().string();

@@ -102,7 +102,11 @@ TEST_P(TextPassSizeTest, GlyphsSitInTheCellAtThePixelCorner) {
 INSTANTIATE_TEST_SUITE_P(BackBuffers, TextPassSizeTest,
                          ::testing::Values(SizeCase{640, 480, 100, 50, 100, 50, 16},
                                            SizeCase{1280, 960, 100, 50, 200, 100, 32},
-                                           SizeCase{800, 600, 10, 10, 12, 12, 20}));
+                                           SizeCase{800, 600, 10, 10, 12, 12, 20}),
+                         [](const ::testing::TestParamInfo<SizeCase>& info) {
+                           return "Size" + std::to_string(info.param.width) + "x" +
+                                  std::to_string(info.param.height);
+                         });
 
 class TextPassTest : public testing::RenderTest {
  protected:

@@ -152,7 +152,10 @@ TEST_P(LwoFanTest, PolygonsOfMoreThanFourCornersBecomeAFan) {
 INSTANTIATE_TEST_SUITE_P(Corners, LwoFanTest,
                          ::testing::Values(FanCase{4, {{0, 1, 2, 3}}}, FanCase{5, {{0, 1, 2, 3}, {0, 3, 4}}},
                                            FanCase{6, {{0, 1, 2, 3}, {0, 3, 4, 5}}},
-                                           FanCase{7, {{0, 1, 2, 3}, {0, 3, 4, 5}, {0, 5, 6}}}));
+                                           FanCase{7, {{0, 1, 2, 3}, {0, 3, 4, 5}, {0, 5, 6}}}),
+                         [](const ::testing::TestParamInfo<FanCase>& info) {
+                           return "Corners" + std::to_string(info.param.corners);
+                         });
 
 TEST_F(LwoTest, PointsAndLinesAreKeptAndBadPolygonsLeftOut) {
   LwoModel model = testing::MakeLwoCube();

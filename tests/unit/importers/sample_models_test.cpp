@@ -13,7 +13,7 @@ namespace kq {
 namespace {
 
 struct SampleCase {
-  const char* file;  // under the samples folder
+  const char* file;  // under tests/data
   bool loads;
   int faceCount;  // with polygons of more than four corners split into a fan
   int vertexCount;
@@ -25,7 +25,7 @@ class SampleModelTest : public ::testing::TestWithParam<SampleCase> {};
 TEST_P(SampleModelTest, LoadsOrIsRefusedCleanly) {
   const SampleCase& c = GetParam();
   std::filesystem::path path = std::filesystem::path(KQ_SAMPLES_DIR) / c.file;
-  if (!std::filesystem::exists(path)) GTEST_SKIP() << "sample file not present: " << path;
+  ASSERT_TRUE(std::filesystem::exists(path)) << "sample file not present: " << path;
   testing::TestApp player(path.parent_path().string());
   Model3_Init(*player, 3);
   ASSERT_TRUE(LoadModelFile(*player, 3, path.filename().string()));

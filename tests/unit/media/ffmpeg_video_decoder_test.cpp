@@ -127,7 +127,7 @@ TEST_F(ClipTest, ClipsOfEachContainerDecodeAtTheirPaceWithSoundAndEnd) {
 TEST(FfmpegSamples, TheSampleClipsPlayToTheirEnd) {
   for (const char* name : {"pygame_blue.mpg", "wpf_bee.wmv"}) {
     std::string path = std::string(KQ_SAMPLES_DIR) + "/video/" + name;
-    if (!std::filesystem::exists(path)) GTEST_SKIP() << "samples folder missing: " << KQ_SAMPLES_DIR;
+    ASSERT_TRUE(std::filesystem::exists(path)) << path << " missing";
     FfmpegVideoDecoder decoder;
     ASSERT_TRUE(decoder.Open(path, RATE)) << name;
     Played played = PlayToEnd(decoder);
@@ -149,13 +149,12 @@ TEST_F(ClipTest, DamagedAndForeignFilesAreRefusedOrEndNeverHang) {
   dir.Write("empty.wmv", "");
   dir.Write("list.m3u8", "#EXTM3U\n#EXTINF:1,\nclip.avi\n");
   std::vector<uint8_t> bee = ReadFile(std::string(KQ_SAMPLES_DIR) + "/video/wpf_bee.wmv");
-  if (!bee.empty()) dir.Write("bee.wmv", std::span(bee).first(600));  // inside its 985-byte header
+  ASSERT_FALSE(bee.empty()) << "wpf_bee.wmv missing under " << KQ_SAMPLES_DIR;
+  dir.Write("bee.wmv", std::span(bee).first(600));  // inside its 985-byte header
   for (const char* name : {"head.avi", "garbage.avi", "song.mid", "empty.wmv", "list.m3u8", "missing.avi"}) {
     EXPECT_FALSE(decoder.Open(dir.File(name), RATE)) << name;
   }
-  if (!bee.empty()) {
-    EXPECT_FALSE(decoder.Open(dir.File("bee.wmv"), RATE));
-  }
+  EXPECT_FALSE(decoder.Open(dir.File("bee.wmv"), RATE));
   // Cut in the middle: what is there plays, then the clip ends.
   ASSERT_TRUE(decoder.Open(dir.File("half.avi"), RATE));
   Played played = PlayToEnd(decoder);

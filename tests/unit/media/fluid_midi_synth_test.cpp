@@ -51,7 +51,7 @@ struct FluidTest : ::testing::Test {
 
 TEST_F(FluidTest, ASampleFileRendersToSoundThatStartsAgainAtItsEnd) {
   std::vector<uint8_t> bytes = ReadSample("jazzsoft_test-c-major-scale.mid");
-  if (bytes.empty()) GTEST_SKIP() << "samples folder missing: " << KQ_SAMPLES_DIR;
+  ASSERT_FALSE(bytes.empty()) << "MIDI file missing under " << KQ_SAMPLES_DIR;
   auto song = std::make_shared<MidiSong>();
   ASSERT_TRUE(ReadMidiFile(bytes, *song));
   double length = song->endMicroseconds / 1e6;

@@ -161,7 +161,7 @@ TEST_F(MediaTest, FilesThatCannotPlayCloseTheWindowAndReturnFalse) {
   std::ifstream in(std::string(KQ_SAMPLES_DIR) + "/mid/jazzsoft_test-corrupt-file-missing-byte.mid",
                    std::ios::binary);
   std::vector<uint8_t> corrupt((std::istreambuf_iterator<char>(in)), {});
-  if (corrupt.empty()) GTEST_SKIP() << "samples folder missing: " << KQ_SAMPLES_DIR;
+  ASSERT_FALSE(corrupt.empty()) << "MIDI file missing under " << KQ_SAMPLES_DIR;
   std::vector<uint8_t> song = testing::QuarterNoteSong(4);
   dir.Write("corrupt.mid", corrupt);
   dir.Write("cut.mid", std::span(song).first(song.size() - 5));

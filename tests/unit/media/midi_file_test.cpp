@@ -42,7 +42,7 @@ TEST(MidiFile, ReadsTheSampleFilesWithTheirNotes) {
                         {"tonejs_bach_format0.mid", 415, 1}};
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes = ReadSample(c.file);
-    if (bytes.empty()) GTEST_SKIP() << "samples folder missing: " << KQ_SAMPLES_DIR;
+    ASSERT_FALSE(bytes.empty()) << c.file << " missing under " << KQ_SAMPLES_DIR;
     MidiSong song;
     ASSERT_TRUE(ReadMidiFile(bytes, song)) << c.file;
     EXPECT_EQ(NoteOns(song), c.noteOns) << c.file;
@@ -56,7 +56,7 @@ TEST(MidiFile, ReadsTheSampleFilesWithTheirNotes) {
 TEST(MidiFile, RefusesTheCorruptSampleAndEveryTruncation) {
   std::vector<uint8_t> corrupt = ReadSample("jazzsoft_test-corrupt-file-missing-byte.mid");
   std::vector<uint8_t> good = ReadSample("jazzsoft_test-c-major-scale.mid");
-  if (corrupt.empty() || good.empty()) GTEST_SKIP() << "samples folder missing: " << KQ_SAMPLES_DIR;
+  ASSERT_FALSE(corrupt.empty() || good.empty()) << "MIDI files missing under " << KQ_SAMPLES_DIR;
   MidiSong song;
   EXPECT_FALSE(ReadMidiFile(corrupt, song));
   EXPECT_TRUE(song.events.empty());

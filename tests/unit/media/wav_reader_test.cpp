@@ -1,5 +1,5 @@
 // WAV reader: the chunk walk over many layouts, sample decoding for every playable format, float
-// data, formats that load but do not play, hostile sizes, and the real files in the samples folder.
+// data, formats that load but do not play, hostile sizes, and the real files in tests/data.
 #include "media/wav_reader.h"
 
 #include <gtest/gtest.h>
@@ -269,8 +269,7 @@ TEST(WavReader, EveryTruncationIsSafe) {
 std::string SampleWavDir() { return std::string(KQ_SAMPLES_DIR) + "/wav"; }
 
 TEST(WavReader, RealFiles) {
-  if (!std::filesystem::is_directory(SampleWavDir()))
-    GTEST_SKIP() << "no sample WAV files at " << SampleWavDir();
+  ASSERT_TRUE(std::filesystem::is_directory(SampleWavDir())) << "no sample WAV files at " << SampleWavDir();
   struct Case {
     const char* file;
     uint16_t tag;

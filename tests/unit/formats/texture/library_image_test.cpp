@@ -88,7 +88,11 @@ TEST_P(BmpPaletteTest, PaletteImagesDecodeInBothRowOrders) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, BmpPaletteTest,
-                         ::testing::Combine(::testing::Values(1, 4, 8), ::testing::Bool()));
+                         ::testing::Combine(::testing::Values(1, 4, 8), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<BmpPaletteTest::ParamType>& info) {
+                           return "Depth" + std::to_string(std::get<0>(info.param)) +
+                                  (std::get<1>(info.param) ? "TopDown" : "BottomUp");
+                         });
 
 TEST(LibraryImageTest, BmpIndicesBeyondThePaletteReadAsOpaqueBlack) {
   BmpFile bmp;

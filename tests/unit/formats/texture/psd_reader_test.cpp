@@ -58,7 +58,11 @@ TEST_P(PsdChannelsTest, ChannelsBecomeRedGreenBlueAlpha) {
 // 3 channels: black transparent, the rest opaque; 4: the fourth is alpha, black or not; fewer:
 // missing channels (alpha included) read 0; more: the ones past the fourth are ignored.
 INSTANTIATE_TEST_SUITE_P(RawAndPackBits, PsdChannelsTest,
-                         ::testing::Combine(::testing::Values(0, 1, 3, 4, 6), ::testing::Values(0, 1)));
+                         ::testing::Combine(::testing::Values(0, 1, 3, 4, 6), ::testing::Values(0, 1)),
+                         [](const ::testing::TestParamInfo<PsdChannelsTest::ParamType>& info) {
+                           return "Channels" + std::to_string(std::get<0>(info.param)) +
+                                  (std::get<1>(info.param) == 0 ? "Raw" : "PackBits");
+                         });
 
 TEST(PsdReaderTest, FourthChannelIsAlphaEvenForBlack) {
   PsdImage psd = MakeImage(4, 1, 1, 0);

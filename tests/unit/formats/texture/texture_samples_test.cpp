@@ -1,4 +1,4 @@
-// The texture readers on real files written by other tools (the shared samples folder).
+// The texture readers on real files written by other tools (tests/data).
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -18,12 +18,12 @@ namespace {
 
 std::string SamplePath(const std::string& relative) { return std::string(KQ_SAMPLES_DIR) + "/" + relative; }
 
-// The sample's bytes; skips the test when the samples folder is not there.
-#define READ_SAMPLE_OR_SKIP(relative, bytes)                                                       \
-  do {                                                                                             \
-    std::ifstream stream(SamplePath(relative), std::ios::binary);                                  \
-    if (!stream) GTEST_SKIP() << "sample " << (relative) << " not found under " << KQ_SAMPLES_DIR; \
-    (bytes).assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());      \
+// The sample's bytes; fails the test when the file is not there.
+#define READ_SAMPLE(relative, bytes)                                                          \
+  do {                                                                                        \
+    std::ifstream stream(SamplePath(relative), std::ios::binary);                             \
+    ASSERT_TRUE(stream) << "sample " << (relative) << " not found under " << KQ_SAMPLES_DIR;  \
+    (bytes).assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()); \
   } while (0)
 
 // Test names from the sample's file name ("bmp/a-b.bmp" -> "bmp_a_b_bmp").
@@ -47,7 +47,7 @@ class LibrarySampleTest : public ::testing::TestWithParam<SampleCase> {};
 TEST_P(LibrarySampleTest, DecodesToItsOwnSize) {
   const SampleCase& c = GetParam();
   std::vector<uint8_t> bytes;
-  READ_SAMPLE_OR_SKIP(c.file, bytes);
+  READ_SAMPLE(c.file, bytes);
   TextureImage image;
   ASSERT_TRUE(DecodeLibraryImage(bytes, image)) << c.file;
   EXPECT_EQ(image.sourceWidth, c.width);
@@ -95,8 +95,8 @@ double MeanDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t
 TEST(TextureSampleTest, RunLengthBmpShowsTheSamePictureAsTheTrueColourOne) {
   std::vector<uint8_t> rle;
   std::vector<uint8_t> rgb;
-  READ_SAMPLE_OR_SKIP("bmp/imagers_pal8rle.bmp", rle);
-  READ_SAMPLE_OR_SKIP("bmp/imagers_rgb24.bmp", rgb);
+  READ_SAMPLE("bmp/imagers_pal8rle.bmp", rle);
+  READ_SAMPLE("bmp/imagers_rgb24.bmp", rgb);
   TextureImage fromRle;
   TextureImage fromRgb;
   ASSERT_TRUE(DecodeLibraryImage(rle, fromRle, false));
@@ -109,7 +109,7 @@ TEST(TextureSampleTest, PaletteBmpsAgreeWithStbImage) {
   // Both samples keep their indices within the palette, where the two decoders must agree.
   for (const char* file : {"bmp/dxsdk_tiger.bmp", "bmp/imagers_Info_8_Bit_Top_Down.bmp"}) {
     std::vector<uint8_t> bytes;
-    READ_SAMPLE_OR_SKIP(file, bytes);
+    READ_SAMPLE(file, bytes);
     TextureLevel own;
     TextureLevel stb;
     ASSERT_TRUE(DecodeBmpImage(bytes, own)) << file;
@@ -124,7 +124,7 @@ TEST(TextureSampleTest, Dxt5ColourBlockAlwaysHasFourColours) {
   // The block's first colour is below its second, which in DXT1 would mean three colours and
   // transparent black; DXT5 colour blocks never have that mode.
   std::vector<uint8_t> bytes;
-  READ_SAMPLE_OR_SKIP("dds/pillow_dxt5-colorblock-alpha-issue-4142.dds", bytes);
+  READ_SAMPLE("dds/pillow_dxt5-colorblock-alpha-issue-4142.dds", bytes);
   TextureImage image;
   ASSERT_TRUE(DecodeLibraryImage(bytes, image, false));
   for (uint32_t texel : image.argb) {
@@ -136,7 +136,7 @@ TEST(TextureSampleTest, Dxt5ColourBlockAlwaysHasFourColours) {
 
 TEST(TextureSampleTest, CorruptPngIsRefused) {
   std::vector<uint8_t> bytes;
-  READ_SAMPLE_OR_SKIP("png/pngsuite_xcsn0g01.png", bytes);
+  READ_SAMPLE("png/pngsuite_xcsn0g01.png", bytes);
   TextureImage image;
   EXPECT_FALSE(DecodeLibraryImage(bytes, image));
   EXPECT_TRUE(image.Empty());
@@ -144,7 +144,7 @@ TEST(TextureSampleTest, CorruptPngIsRefused) {
 
 TEST(TextureSampleTest, PngTransparencyBecomesAlpha) {
   std::vector<uint8_t> bytes;
-  READ_SAMPLE_OR_SKIP("png/imagers_tbbn3p08.png", bytes);
+  READ_SAMPLE("png/imagers_tbbn3p08.png", bytes);
   TextureImage image;
   ASSERT_TRUE(DecodeLibraryImage(bytes, image));
   size_t transparent = 0;
@@ -165,7 +165,7 @@ class PsdSampleTest : public ::testing::TestWithParam<PsdSample> {};
 TEST_P(PsdSampleTest, DecodesTheMergedImage) {
   const PsdSample& c = GetParam();
   std::vector<uint8_t> bytes;
-  READ_SAMPLE_OR_SKIP(c.file, bytes);
+  READ_SAMPLE(c.file, bytes);
   TextureImage image;
   ASSERT_TRUE(DecodePsd(bytes, image)) << c.file;
   EXPECT_EQ(image.sourceWidth, c.width);

@@ -201,7 +201,7 @@ TEST(XConvert, TextureNamesStopAtTheTableAndTheMaterialCap) {
 
 TEST_F(XLoaderTest, SampleFilesLoadLikeTheReaderReadsThem) {
   std::filesystem::path samples = std::filesystem::path(KQ_SAMPLES_DIR) / "x";
-  if (!std::filesystem::is_directory(samples)) GTEST_SKIP() << "no X samples at " << samples;
+  ASSERT_TRUE(std::filesystem::is_directory(samples)) << "no X samples at " << samples;
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(samples)) {
     std::string path = entry.path().string();
