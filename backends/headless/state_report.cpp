@@ -1,7 +1,7 @@
 // Builds the state report from the application state. Texts are converted from cp932 to UTF-8.
 #include "headless/state_report.h"
 
-#include "anim2d/kqa_animation.h"
+#include "anim2d/kqa_slot_table.h"
 #include "app/app_state.h"
 #include "base/cp932.h"
 #include "base/file_system.h"
@@ -9,13 +9,13 @@
 #include "formats/image_slots.h"
 #include "formats/kqb_model.h"
 #include "formats/model_textures.h"
+#include "formats/movie.h"
+#include "formats/script_program.h"
 #include "media/media_state.h"
 #include "media/sound_slots.h"
-#include "movie/movie.h"
 #include "movie/movie_keys.h"
 #include "render/text_pass.h"
 #include "scene/model_slots.h"
-#include "script/script_program.h"
 
 namespace kq {
 namespace {

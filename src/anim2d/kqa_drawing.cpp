@@ -2,7 +2,7 @@
 // per visible part, placed by its image's anchor.
 #include "anim2d/kqa_drawing.h"
 
-#include "anim2d/kqa_animation.h"
+#include "anim2d/kqa_slot_table.h"
 #include "animation/matrix_math.h"
 #include "app/app_state.h"
 #include "display/graphics_device.h"

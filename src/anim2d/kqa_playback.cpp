@@ -1,7 +1,7 @@
 // Per-step playback of the 2D-animation slots.
 #include "anim2d/kqa_playback.h"
 
-#include "anim2d/kqa_animation.h"
+#include "anim2d/kqa_slot_table.h"
 #include "anim2d/kqa_slots.h"
 #include "animation/kqb_key_locate.h"
 #include "animation/matrix_math.h"

@@ -1,19 +1,19 @@
 // Application state construction.
 #include "app/app_state.h"
 
-#include "anim2d/kqa_animation.h"
+#include "anim2d/kqa_slot_table.h"
 #include "formats/image_table.h"
 #include "formats/kqb_model.h"
+#include "formats/movie.h"
+#include "formats/script_program.h"
 #include "media/media_init.h"
 #include "media/media_state.h"
 #include "render/video_frame_pass.h"
 #include "media/mixer.h"
 #include "media/model_sounds.h"
 #include "media/sound_slots.h"
-#include "movie/movie.h"
 #include "render/staging_buffer.h"
 #include "scene/model_slots.h"
-#include "script/script_program.h"
 
 namespace kq {
 

@@ -9,11 +9,13 @@
 #include "base/cp932.h"
 #include "base/file_system.h"
 #include "display/display_device.h"
+#include "formats/script_program.h"
+#include "loading/kqa_loading.h"
+#include "loading/kqs_loading.h"
 #include "media/media_init.h"
 #include "movie/movie_player.h"
 #include "render/screen_text.h"
-#include "script/kqs_reader.h"
-#include "script/script_program.h"
+#include "script/program_reset.h"
 
 namespace kq {
 namespace {

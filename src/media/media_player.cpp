@@ -11,9 +11,9 @@
 #include "app/app_state.h"
 #include "base/file_system.h"
 #include "base/fixed_text.h"
-#include "media/asx_playlist.h"
+#include "formats/asx_playlist.h"
+#include "formats/midi_file.h"
 #include "media/media_state.h"
-#include "media/midi_file.h"
 #include "media/mixer.h"
 
 namespace kq {

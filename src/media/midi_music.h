@@ -12,7 +12,7 @@
 #include <mutex>
 #include <vector>
 
-#include "media/midi_file.h"
+#include "formats/midi_file.h"
 #include "media/midi_synth.h"
 #include "media/mixer.h"
 

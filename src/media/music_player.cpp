@@ -10,8 +10,8 @@
 #include "app/app_state.h"
 #include "base/file_system.h"
 #include "base/fixed_text.h"
+#include "formats/midi_file.h"
 #include "media/media_state.h"
-#include "media/midi_file.h"
 
 namespace kq {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "movie/movie.h"
+#include "formats/movie.h"
 
 namespace kq {
 

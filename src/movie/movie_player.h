@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "movie/movie_loader.h"
-
 namespace kq {
 
 struct AppState;

@@ -8,7 +8,7 @@
 #include "app/app_state.h"
 #include "display/graphics_device.h"
 #include "formats/image_slots.h"
-#include "movie/movie.h"
+#include "formats/movie.h"
 #include "movie/movie_player.h"
 #include "render/screen_primitives.h"
 

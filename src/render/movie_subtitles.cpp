@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "app/app_state.h"
-#include "movie/movie.h"
+#include "formats/movie.h"
 #include "movie/movie_keys.h"
 #include "render/text_pass.h"
 

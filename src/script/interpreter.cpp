@@ -9,10 +9,10 @@
 #include "base/file_system.h"
 #include "base/fixed_text.h"
 #include "formats/image_slots.h"
+#include "formats/script_program.h"
 #include "render/screen_text.h"
 #include "scene/camera_light.h"
 #include "scene/model_slots.h"
-#include "script/script_program.h"
 
 namespace kq {
 

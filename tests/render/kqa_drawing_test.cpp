@@ -10,6 +10,7 @@
 #include "anim2d/kqa_playback.h"
 #include "anim2d/kqa_slots.h"
 #include "animation/matrix_math.h"
+#include "loading/kqa_loading.h"
 #include "render_fixture.h"
 #include "support/kqa_writer.h"
 

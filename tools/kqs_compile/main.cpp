@@ -50,7 +50,7 @@
 #include <vector>
 
 #include "base/cp932.h"
-#include "script/script_program.h"
+#include "formats/script_program.h"
 #include "support/kqs_writer.h"
 #include "common/quoted_text.h"
 

@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "anim2d/kqa_reader.h"
 #include "anim2d/kqa_slots.h"
 #include "app/app_state.h"
 #include "base/fixed_text.h"
+#include "formats/kqa_reader.h"
+#include "loading/kqa_loading.h"
 #include "support/kqa_writer.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
@@ -125,8 +126,11 @@ KqaTree SampleTree(int32_t version) {
 TEST_F(KqaLoad, PartTreesReadAlikeExceptNamesAndAnchors) {
   for (int32_t version : {2004000, 2004050}) {
     SCOPED_TRACE(version);
-    KqaAnimation a;
-    ASSERT_TRUE(ReadKqaBody(testing::WriteKqaTree(SampleTree(version)), version, a));
+    KqaReadResult read = ReadKqa(testing::WriteKqaTree(SampleTree(version)), "t.KQA");
+    ASSERT_EQ(KqaReadStatus::Read, read.status);
+    ASSERT_TRUE(read.complete);
+    EXPECT_TRUE(read.messages.empty());
+    const KqaAnimation& a = *read.animation;
     EXPECT_EQ(version, a.version);
     EXPECT_EQ(2, a.imageCount);
     EXPECT_EQ("abcdefghij", FieldText(a.imageNames[0]));
@@ -180,14 +184,16 @@ TEST_F(KqaLoad, ShortFileKeepsDefaultsForWhatItLacks) {
   const std::vector<uint8_t> full = bytes;
   // Every cut point must load without harm; cut within the motions, the part count stays 2.
   for (size_t cut = 0; cut <= full.size(); ++cut) {
-    KqaAnimation a;
-    ReadKqaBody(std::span<const uint8_t>(full.data(), cut), 2004050, a);
-    EXPECT_LE(a.imageCount, 2);
-    EXPECT_LE(a.partCount, 4);
+    KqaReadResult read = ReadKqa(std::span<const uint8_t>(full.data(), cut), "t.KQA");
+    ASSERT_NE(nullptr, read.animation);
+    EXPECT_LE(read.animation->imageCount, 2);
+    EXPECT_LE(read.animation->partCount, 4);
   }
-  KqaAnimation a;
   const size_t imagesEnd = 7 + 4 + (4 + 10 + 40 + 40) + (4 + 5 + 20 + 20);
-  EXPECT_FALSE(ReadKqaBody(std::span<const uint8_t>(full.data(), imagesEnd + 6), 2004050, a));
+  KqaReadResult read = ReadKqa(std::span<const uint8_t>(full.data(), imagesEnd + 6), "t.KQA");
+  EXPECT_EQ(KqaReadStatus::Read, read.status);
+  EXPECT_FALSE(read.complete);
+  const KqaAnimation& a = *read.animation;
   EXPECT_EQ(2, a.imageCount);
   EXPECT_EQ(2, a.partCount);
   EXPECT_EQ(60, a.motions[0].frameCount);
@@ -206,8 +212,9 @@ TEST_F(KqaLoad, OversizedCountsAreDroppedBeyondTheCapacities) {
     part.keys.assign(tree.motions.size(), many);
     tree.parts.push_back(part);
   }
-  KqaAnimation a;
-  ASSERT_TRUE(ReadKqaBody(testing::WriteKqaTree(tree), 2004050, a));
+  KqaReadResult read = ReadKqa(testing::WriteKqaTree(tree), "t.KQA");
+  ASSERT_TRUE(read.complete);
+  const KqaAnimation& a = *read.animation;
   EXPECT_EQ(MAX_KQA_IMAGES, a.imageCount);
   EXPECT_EQ(255u, FieldText(a.imageNames[1]).size());
   EXPECT_EQ(31, a.anchorX[31]);
@@ -222,9 +229,9 @@ TEST_F(KqaLoad, HugeCountsInATinyFileReadNothingMuch) {
   std::vector<uint8_t> bytes = testing::WriteKqaHeader(2004050);
   for (int32_t v : {0, 0x7FFFFFFF})
     bytes.insert(bytes.end(), reinterpret_cast<uint8_t*>(&v), reinterpret_cast<uint8_t*>(&v) + 4);
-  KqaAnimation a;
-  EXPECT_FALSE(ReadKqaBody(bytes, 2004050, a));
-  EXPECT_EQ(0, a.imageCount);
+  KqaReadResult read = ReadKqa(bytes, "t.KQA");
+  EXPECT_FALSE(read.complete);
+  EXPECT_EQ(0, read.animation->imageCount);
 }
 
 TEST_F(KqaLoad, ReloadReplacesAndHideAllStopsDrawing) {

@@ -10,7 +10,7 @@
 
 #include "display/recording_device.h"
 #include "formats/image_slots.h"
-#include "movie/movie.h"
+#include "formats/movie.h"
 #include "movie/movie_player.h"
 #include "render/screen_text.h"
 #include "render/text_font.h"

@@ -9,9 +9,10 @@
 
 #include "app/app_state.h"
 #include "base/fixed_text.h"
+#include "formats/script_program.h"
 #include "scene/model_slots.h"
 #include "script/interpreter.h"
-#include "script/script_program.h"
+#include "script/program_reset.h"
 #include "support/kqp_writer.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"

@@ -12,7 +12,8 @@
 #include "app/app_state.h"
 #include "base/file_system.h"
 #include "base/fixed_text.h"
-#include "script/script_program.h"
+#include "formats/script_program.h"
+#include "script/program_reset.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
 

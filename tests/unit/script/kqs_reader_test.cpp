@@ -1,18 +1,21 @@
 // KQS reader: record layout, procedures made by the reader, the start-up sequence, and files that
 // are truncated, over capacity or carry bad lengths.
-#include "script/kqs_reader.h"
+#include "formats/kqs_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 
 #include "app/app_state.h"
 #include "base/fixed_text.h"
+#include "formats/script_program.h"
+#include "loading/kqs_loading.h"
 #include "script/interpreter.h"
-#include "script/script_program.h"
+#include "script/program_reset.h"
 #include "support/kqs_writer.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
@@ -36,6 +39,11 @@ KqsCommand Command(int32_t opcode, float lit0, std::string text = {}) {
   command.lit[0] = lit0;
   command.text = std::move(text);
   return command;
+}
+
+// The program the reader makes of `bytes`.
+std::unique_ptr<ScriptProgram> Read(std::span<const uint8_t> bytes) {
+  return ReadKqs(bytes, "Program.KQS").program;
 }
 
 // A fresh program as start-up leaves it before the read: created and fully reset.
@@ -64,9 +72,8 @@ TEST(KqsReader, VariableRecordSizeDependsOnTheKind) {
     KqsProgram file;
     file.variables = {variable, {"next", 0, 2.5f, ""}};
     file.procedures = {{"main", {Command(22, 0.0f)}}};
-    FreshProgram fresh;
-    ReadProgram(fresh.program(), testing::WriteKqs(file));
-    ScriptProgram& program = fresh.program();
+    std::unique_ptr<ScriptProgram> read = Read(testing::WriteKqs(file));
+    ScriptProgram& program = *read;
     EXPECT_EQ(program.variableCount, 2);
     EXPECT_EQ(FieldText(program.variableNames[0]), "abc");
     EXPECT_EQ(program.variableKinds[0], c.kind);
@@ -94,9 +101,8 @@ TEST(KqsReader, CommandRecordIs68BytesPlusItsText) {
 
   KqsProgram file;
   file.procedures = {{"main", {first, Command(22, 0.0f)}}};
-  FreshProgram fresh;
-  ReadProgram(fresh.program(), testing::WriteKqs(file));
-  const ScriptProcedure& main = *fresh.program().procedures[0];
+  std::unique_ptr<ScriptProgram> program = Read(testing::WriteKqs(file));
+  const ScriptProcedure& main = *program->procedures[0];
   ASSERT_EQ(main.commandCount, 2);
   const ScriptCommand& read = main.commands[0];
   EXPECT_EQ(read.opcode, 6);
@@ -114,10 +120,9 @@ TEST(KqsReader, ThreeProceduresLoadAndTheReaderCreatesTheLaterOnes) {
   KqsProgram file;
   file.procedures = {
       {"main", {Command(22, 0.0f)}}, {"first", {Command(3, 1.0f), Command(3, 2.0f)}}, {"second", {}}};
-  FreshProgram fresh;
-  ScriptProgram& program = fresh.program();
-  ASSERT_EQ(program.procedures[1], nullptr);
-  ReadProgram(program, testing::WriteKqs(file));
+  ASSERT_EQ(Read({})->procedures[1], nullptr);  // the reset program has the main record only
+  std::unique_ptr<ScriptProgram> read = Read(testing::WriteKqs(file));
+  ScriptProgram& program = *read;
   EXPECT_EQ(program.procedureCount, 3);
   ASSERT_NE(program.procedures[1], nullptr);
   ASSERT_NE(program.procedures[2], nullptr);
@@ -193,9 +198,8 @@ TEST(KqsReader, EveryTruncationKeepsWhatWasReadAndResetsTheRest) {
   const size_t secondCommandStart = 12 + 13 + 17 + 4 + 12 + 73;
   ASSERT_EQ(bytes.size(), secondCommandStart + 74 + 11 + 68);
   for (size_t length = 0; length <= bytes.size(); ++length) {
-    FreshProgram fresh;
-    ScriptProgram& program = fresh.program();
-    ReadProgram(program, std::span(bytes.data(), length));
+    std::unique_ptr<ScriptProgram> read = Read(std::span(bytes.data(), length));
+    ScriptProgram& program = *read;
     ASSERT_GE(program.procedureCount, 1) << length;
     ASSERT_LE(program.procedureCount, 2) << length;
     const ScriptProcedure& main = *program.procedures[0];
@@ -212,9 +216,8 @@ TEST(KqsReader, EveryTruncationKeepsWhatWasReadAndResetsTheRest) {
     }
   }
   // Cut in the middle of the second command's text: the text holds the bytes that are there.
-  FreshProgram fresh;
-  ReadProgram(fresh.program(), std::span(bytes.data(), secondCommandStart + 4 + 20 + 4 + 3));
-  const ScriptCommand& cut = fresh.program().procedures[0]->commands[1];
+  std::unique_ptr<ScriptProgram> read = Read(std::span(bytes.data(), secondCommandStart + 4 + 20 + 4 + 3));
+  const ScriptCommand& cut = read->procedures[0]->commands[1];
   EXPECT_EQ(cut.opcode, 6);
   EXPECT_EQ(cut.lit[0], 20.0f);
   EXPECT_EQ(FieldText(cut.text), "sec");
@@ -233,9 +236,8 @@ TEST(KqsReader, CountsOverCapacityKeepWhatFitsAndSkipTheRest) {
   AppendKqsProcedureHeader(bytes, "after", 1);
   AppendKqsCommand(bytes, Command(22, 0.0f));
 
-  FreshProgram fresh;
-  ScriptProgram& program = fresh.program();
-  ReadProgram(program, bytes);
+  std::unique_ptr<ScriptProgram> read = Read(bytes);
+  ScriptProgram& program = *read;
   EXPECT_EQ(program.variableCount, 100);
   EXPECT_EQ(program.variableValues[99], 99.0f);
   EXPECT_EQ(program.procedures[0]->commandCount, 1000);
@@ -250,9 +252,8 @@ TEST(KqsReader, CountsOverCapacityKeepWhatFitsAndSkipTheRest) {
 TEST(KqsReader, MoreThanAHundredProceduresKeepsTheFirstHundred) {
   KqsProgram file;
   for (int i = 0; i < 101; ++i) file.procedures.push_back({"p" + std::to_string(i), {Command(3, float(i))}});
-  FreshProgram fresh;
-  ScriptProgram& program = fresh.program();
-  ReadProgram(program, testing::WriteKqs(file));
+  std::unique_ptr<ScriptProgram> read = Read(testing::WriteKqs(file));
+  ScriptProgram& program = *read;
   EXPECT_EQ(program.procedureCount, 100);
   ASSERT_NE(program.procedures[99], nullptr);
   EXPECT_EQ(FieldText(program.procedures[99]->name), "p99");
@@ -266,20 +267,18 @@ TEST(KqsReader, HugeAndNegativeCountsNeitherHangNorWriteOutside) {
     AppendKqsI32(bytes, 1);
     AppendKqsProcedureHeader(bytes, "main", count);
     AppendKqsCommand(bytes, Command(22, 0.0f));
-    FreshProgram fresh;
-    ReadProgram(fresh.program(), bytes);
-    const ScriptProcedure& main = *fresh.program().procedures[0];
+    std::unique_ptr<ScriptProgram> program = Read(bytes);
+    const ScriptProcedure& main = *program->procedures[0];
     EXPECT_EQ(main.commandCount, count > 0 ? 1000 : 0) << count;
     EXPECT_EQ(main.commands[0].opcode, count > 0 ? 22 : 0) << count;
 
     std::vector<uint8_t> variables;
     AppendKqsHeader(variables, KqsProgram{}, count);
     AppendKqsVariable(variables, {"only", 0, 1.0f, ""});
-    FreshProgram second;
-    ReadProgram(second.program(), variables);
-    EXPECT_EQ(second.program().variableCount, count > 0 ? 100 : 0) << count;
+    std::unique_ptr<ScriptProgram> second = Read(variables);
+    EXPECT_EQ(second->variableCount, count > 0 ? 100 : 0) << count;
     if (count > 0) {
-      EXPECT_EQ(second.program().procedureCount, 1) << count;
+      EXPECT_EQ(second->procedureCount, 1) << count;
     }
   }
 }
@@ -304,9 +303,8 @@ TEST(KqsReader, LongTextsAreCutTo255BytesAndNegativeLengthsReadNothing) {
   record[25] = record[26] = record[27] = 0xFF;
   bytes.insert(bytes.end(), record.begin(), record.end());
 
-  FreshProgram fresh;
-  ScriptProgram& program = fresh.program();
-  ReadProgram(program, bytes);
+  std::unique_ptr<ScriptProgram> read = Read(bytes);
+  ScriptProgram& program = *read;
   EXPECT_EQ(FieldText(program.variableNames[0]), std::string(255, 'x'));
   EXPECT_EQ(FieldText(program.variableTexts[0]), std::string(255, 'x'));
   EXPECT_EQ(FieldText(program.variableNames[1]), "");
@@ -342,7 +340,9 @@ TEST(KqsReader, DamagedFilesLoadAndRunWithoutEscapingTheTables) {
     }
     if (round % 3 == 0) bytes.resize(random() % bytes.size());
     ResetProgram(*fresh.player);
-    ReadProgram(fresh.program(), bytes);
+    KqsReadResult read = ReadKqs(bytes, "Program.KQS");
+    ASSERT_TRUE(read.messages.empty());
+    fresh.player->program = std::move(read.program);
     ResetRunState(fresh.program());
     for (int step = 0; step < 3; ++step) RunScriptStep(*fresh.player);
     const ScriptProgram& program = fresh.program();

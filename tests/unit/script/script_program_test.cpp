@@ -1,11 +1,12 @@
 // Program resets: the full reset empties every command of every procedure record and recreates
 // the main procedure; the run-state reset clears the variables.
-#include "script/script_program.h"
+#include "script/program_reset.h"
 
 #include <gtest/gtest.h>
 
 #include "app/app_state.h"
 #include "base/fixed_text.h"
+#include "formats/script_program.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
 

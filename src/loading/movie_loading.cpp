@@ -1,5 +1,5 @@
 // Loading a movie file and the resources its objects and sound table name.
-#include "movie/movie_loader.h"
+#include "loading/movie_loading.h"
 
 #include <string>
 #include <vector>
@@ -12,10 +12,11 @@
 #include "base/file_system.h"
 #include "base/fixed_text.h"
 #include "formats/image_slots.h"
+#include "formats/kqv_reader.h"
+#include "formats/movie.h"
+#include "loading/kqa_loading.h"
 #include "media/media_player.h"
 #include "media/sound_slots.h"
-#include "movie/kqv_reader.h"
-#include "movie/movie.h"
 #include "movie/movie_player.h"
 #include "scene/model_slots.h"
 
@@ -67,7 +68,7 @@ void LoadMovie(AppState& app, std::string_view fileName) {
   }
   KqvReadResult read = ReadKqv(movie, bytes, displayName);
   bytes = {};
-  for (const std::string& message : read.messages) ShowMessage(app, message);
+  for (const Message& message : read.messages) ShowMessage(app, message.text);
   if (read.status == KqvReadStatus::NotKqv) return;
 
   movie.loaded = true;

@@ -1,16 +1,21 @@
-// KQA file layouts: the one-part flip book of 2003000 and the part trees of 2004000 and 2004050.
-#include "anim2d/kqa_reader.h"
+// The KQA reader: the tag and version checks, the one-part flip book of 2003000 and the part trees
+// of 2004000 and 2004050.
+#include "formats/kqa_reader.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 #include <vector>
 
-#include "anim2d/kqa_animation.h"
 #include "base/binary_reader.h"
+#include "base/format_text.h"
 
 namespace kq {
 namespace {
 
 constexpr size_t KQA_HEADER_BYTES = 7;  // "KQA" and the version
+constexpr int32_t KQA_OLDEST_REFUSED = 2002999;
+constexpr int32_t KQA_NEWEST_REFUSED = 2004051;  // this version and every later one are refused
 constexpr size_t KQA_KEY_BYTES = sizeof(KqaKey);
 
 // A count read from the file as a loop bound: negative counts read nothing.
@@ -131,8 +136,8 @@ bool ReadPartTree(BinaryReader& in, int32_t version, KqaAnimation& out) {
   return true;
 }
 
-}  // namespace
-
+// Fills `out` (a default animation) from the whole file by the layout of `version`; false when the
+// file ended early.
 bool ReadKqaBody(std::span<const uint8_t> bytes, int32_t version, KqaAnimation& out) {
   if (bytes.size() < KQA_HEADER_BYTES) return false;
   BinaryReader in(bytes.subspan(KQA_HEADER_BYTES));
@@ -145,6 +150,38 @@ bool ReadKqaBody(std::span<const uint8_t> bytes, int32_t version, KqaAnimation& 
     return ReadPartTree(in, version, out);
   }
   return true;  // another version: nothing is read
+}
+
+}  // namespace
+
+KqaReadResult ReadKqa(std::span<const uint8_t> bytes, std::string_view displayName) {
+  KqaReadResult result;
+  result.animation = std::make_unique<KqaAnimation>();
+  const std::string name(displayName);
+  if (bytes.size() < 3 || bytes[0] != 'K' || bytes[1] != 'Q' || bytes[2] != 'A') {
+    result.status = KqaReadStatus::NotKqa;
+    result.messages.push_back({FormatText("%s は、ＫＱＡ形式ではありません。", name.c_str())});
+    return result;
+  }
+  // A file that ends within the version counts as the oldest version.
+  int32_t version = 0;
+  if (bytes.size() >= KQA_HEADER_BYTES) std::memcpy(&version, bytes.data() + 3, 4);
+  if (version <= KQA_OLDEST_REFUSED) {
+    result.status = KqaReadStatus::TooOld;
+    result.messages.push_back(
+        {FormatText("ＫＱＡ形式のバージョンが古いので\n読み込むことができません。\n\n%s", name.c_str())});
+    return result;
+  }
+  if (version >= KQA_NEWEST_REFUSED) {
+    result.status = KqaReadStatus::TooNew;
+    result.messages.push_back(
+        {FormatText("ＫＱＡ形式のバージョンが新しいので\n読み込むことができません。\n最新版へ"
+                    "バージョンアップして下さい。\n\n%s",
+                    name.c_str())});
+    return result;
+  }
+  result.complete = ReadKqaBody(bytes, version, *result.animation);
+  return result;
 }
 
 }  // namespace kq

@@ -1,18 +1,11 @@
 // Reads a KQS program file into the in-memory program. Every count and length is checked against
 // the fixed tables and against the bytes present; whatever cannot be read keeps its reset value.
-#include "script/kqs_reader.h"
+#include "formats/kqs_reader.h"
 
-#include <vector>
-
-#include "app/app_state.h"
 #include "base/binary_reader.h"
-#include "base/file_system.h"
-#include "script/script_program.h"
 
 namespace kq {
 namespace {
-
-constexpr const char* PROGRAM_FILE_NAME = "Program.KQS";
 
 // A count from the file held to 0..capacity: records past the capacity are still parsed (so the
 // records after them are found) but not kept.
@@ -100,21 +93,18 @@ void ReadProcedures(BinaryReader& reader, ScriptProgram& program) {
 
 }  // namespace
 
-void ReadProgram(ScriptProgram& program, std::span<const uint8_t> bytes) {
+KqsReadResult ReadKqs(std::span<const uint8_t> bytes, std::string_view /*displayName*/) {
+  KqsReadResult result;
+  result.program = std::make_unique<ScriptProgram>();
+  ScriptProgram& program = *result.program;
+  ClearProgram(program);
   BinaryReader reader(bytes);
   uint8_t tag[4];
   int32_t version = 0;
-  if (!reader.ReadBytes(tag, sizeof tag) || !reader.ReadI32(version)) return;
-  if (!ReadVariables(reader, program)) return;
+  if (!reader.ReadBytes(tag, sizeof tag) || !reader.ReadI32(version)) return result;
+  if (!ReadVariables(reader, program)) return result;
   ReadProcedures(reader, program);
-}
-
-void ReadProgramFile(AppState& app) {
-  if (!app.program || app.files == nullptr) return;
-  std::vector<uint8_t> bytes;
-  if (!app.files->ReadFile(PROGRAM_FILE_NAME, bytes)) return;
-  ReadProgram(*app.program, bytes);
-  if (app.clock != nullptr) RestartFrameClock(app.frame, *app.clock);
+  return result;
 }
 
 }  // namespace kq

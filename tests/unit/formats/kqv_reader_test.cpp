@@ -1,7 +1,7 @@
 // The KQV reader on bytes: frame-count clamping, the key layout of each kind, the version and magic
 // messages with the default movie, the resource strings, tables and trailer, counts beyond the
 // tables, and files cut short anywhere.
-#include "movie/kqv_reader.h"
+#include "formats/kqv_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/fixed_text.h"
-#include "movie/movie.h"
+#include "formats/movie.h"
 #include "support/kqv_writer.h"
 
 namespace kq {
@@ -170,7 +170,8 @@ TEST(KqvReaderTest, RefusedVersionsAndOtherMagicsKeepTheDefaultMovie) {
       EXPECT_TRUE(read.result.messages.empty());
     } else {
       ASSERT_EQ(read.result.messages.size(), 1u);
-      EXPECT_EQ(read.result.messages[0], c.message);
+      EXPECT_EQ(read.result.messages[0].text, c.message);
+      EXPECT_EQ(read.result.messages[0].kind, MessageKind::Plain);
     }
     ExpectDefaultMovie(*read.movie);
   }

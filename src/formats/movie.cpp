@@ -1,5 +1,5 @@
 // The default movie and the clearing of movie records.
-#include "movie/movie.h"
+#include "formats/movie.h"
 
 #include "base/fixed_text.h"
 

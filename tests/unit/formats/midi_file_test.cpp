@@ -1,6 +1,6 @@
 // MIDI file reader: real files from other tools, the RMID wrapping, the tempo map and beats,
 // running status, and damaged files (every truncation of a real file is refused).
-#include "media/midi_file.h"
+#include "formats/midi_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,18 +1,13 @@
-// The in-memory 2D animation: images, a small tree of parts with keyed motions, and the table of
-// eight 2D-animation slots with their images, textures and part matrices.
+// The in-memory 2D animation: images, a small tree of parts with keyed motions, and the playback
+// state the per-step evaluation keeps in it.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <vector>
-
-#include "base/math_types.h"
-#include "display/device_types.h"
 
 namespace kq {
 
-constexpr int MAX_KQA_SLOTS = 8;
 constexpr int MAX_KQA_IMAGES = 32;
 constexpr int MAX_KQA_PARTS = 8;    // part 0 (the root) and seven visible parts
 constexpr int KQA_PART_TABLE = 33;  // parents, names and matrices are kept for 33 parts
@@ -97,26 +92,6 @@ struct KqaAnimation {
   int32_t currentMotion = 0;
   float kqaPositionX = 0.0f;
   float kqaPositionY = 0.0f;
-};
-
-struct KqaImageEntry {
-  char name[KQA_NAME_BYTES] = {};
-  int32_t width = 0;
-  int32_t height = 0;
-};
-
-struct KqaSlot {
-  std::unique_ptr<KqaAnimation> animation;
-  int32_t active = 0;
-  KqaImageEntry images[MAX_KQA_IMAGES];
-  DeviceHandle textures[MAX_KQA_IMAGES] = {};
-  bool imageZeroLoaded = false;  // an image 0 was ever loaded into this slot
-  Matrix4 localMatrices[KQA_PART_TABLE];
-  Matrix4 chainedMatrices[KQA_PART_TABLE];
-};
-
-struct KqaSlotTable {
-  KqaSlot slots[MAX_KQA_SLOTS];
 };
 
 }  // namespace kq

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 #include <span>
-#include <string>
 #include <string_view>
-#include <vector>
+
+#include "base/message.h"
 
 namespace kq {
 
@@ -22,7 +22,7 @@ enum class KqvReadStatus {
 
 struct KqvReadResult {
   KqvReadStatus status = KqvReadStatus::Read;
-  std::vector<std::string> messages;  // UTF-8, to be shown in order
+  Messages messages;  // to be shown in order
 };
 
 // Bytes every key of an object of `kind` takes in the file.

@@ -1,5 +1,5 @@
 // ASX playlist reading: a small tag scanner, enough for the entry and ref tags.
-#include "media/asx_playlist.h"
+#include "formats/asx_playlist.h"
 
 #include <cctype>
 

@@ -1,12 +1,13 @@
 // The KQV reader: magic and version, the object records with their keys, the resource strings, the
 // music, sound and subtitle tables, the next movie and the object trailer.
-#include "movie/kqv_reader.h"
+#include "formats/kqv_reader.h"
 
 #include <cstring>
+#include <string>
 
-#include "app/show_message.h"
 #include "base/binary_reader.h"
-#include "movie/movie.h"
+#include "base/format_text.h"
+#include "formats/movie.h"
 
 namespace kq {
 namespace {
@@ -154,7 +155,7 @@ KqvReadResult ReadKqv(Movie& movie, std::span<const uint8_t> bytes, std::string_
   char magic[3] = {};
   if (!reader.ReadBytes(magic, 3) || std::memcmp(magic, "KQV", 3) != 0) {
     result.status = KqvReadStatus::NotKqv;
-    result.messages.push_back(FormatMessage("%s\nこのファイルは、ＫＱＶ形式ではありません。", name.c_str()));
+    result.messages.push_back({FormatText("%s\nこのファイルは、ＫＱＶ形式ではありません。", name.c_str())});
     return result;
   }
   int32_t version = movie.version;
@@ -164,14 +165,14 @@ KqvReadResult ReadKqv(Movie& movie, std::span<const uint8_t> bytes, std::string_
   if (version <= KQV_OLDEST_REFUSED) {
     result.status = KqvReadStatus::TooOld;
     result.messages.push_back(
-        FormatMessage("ＫＱＶ形式のバージョンが古いので\n読み込むことができません。\n\n%s  Ver %4.3f",
-                      name.c_str(), shown));
+        {FormatText("ＫＱＶ形式のバージョンが古いので\n読み込むことができません。\n\n%s  Ver %4.3f",
+                    name.c_str(), shown)});
   } else if (version > KQV_VERSION) {
     result.status = KqvReadStatus::TooNew;
-    result.messages.push_back(FormatMessage(
+    result.messages.push_back({FormatText(
         "ＫＱＶ形式のバージョンが新しいので\n読み込むことができません。\n最新版へバージョンアップして下さい。"
         "\n\n%s  Ver %4.3f",
-        name.c_str(), shown));
+        name.c_str(), shown)});
   } else if (version != KQV_VERSION) {
     result.status = KqvReadStatus::UnknownVersion;
   } else {

@@ -1,5 +1,5 @@
 // ASX playlist text: recognising a playlist and taking its first entry's reference.
-#include "media/asx_playlist.h"
+#include "formats/asx_playlist.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,6 @@
 
 namespace kq {
 
-struct AppState;
-
 constexpr int MAX_PROCEDURES = 100;
 constexpr int MAX_COMMANDS = 1000;
 constexpr int MAX_VARIABLES = 100;
@@ -50,12 +48,9 @@ struct ScriptProgram {
   ScriptRunState run;
 };
 
-// Creates the (empty) program of the application state.
-void CreateProgram(AppState& app);
-
-// The full reset: main procedure "メイン" created, every command slot emptied, no variables, run
-// state reset, every model slot freed. Does nothing while no program exists.
-void ResetProgram(AppState& app);
+// The full reset of the record: main procedure "メイン" created, every command slot of every
+// procedure record emptied (their auxiliary words stay), no variables, run state reset.
+void ClearProgram(ScriptProgram& program);
 
 // Procedure 0 (and the others) back to the start, every variable 0.0 and empty.
 void ResetRunState(ScriptProgram& program);

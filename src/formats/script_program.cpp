@@ -1,15 +1,11 @@
-// Creation and resets of the in-memory KQS program.
-#include "script/script_program.h"
+// Procedures and resets of the in-memory KQS program.
+#include "formats/script_program.h"
 
 #include <cstring>
 
-#include "app/app_state.h"
 #include "base/fixed_text.h"
-#include "scene/model_slots.h"
 
 namespace kq {
-
-void CreateProgram(AppState& app) { app.program = std::make_unique<ScriptProgram>(); }
 
 ScriptProcedure* CreateProcedure(ScriptProgram& program, std::string_view name) {
   int index = program.procedureCount;
@@ -30,9 +26,7 @@ int32_t CommandCountOf(const ScriptProcedure* procedure) {
   return procedure->commandCount < MAX_COMMANDS ? procedure->commandCount : MAX_COMMANDS;
 }
 
-void ResetProgram(AppState& app) {
-  if (!app.program) return;
-  ScriptProgram& program = *app.program;
+void ClearProgram(ScriptProgram& program) {
   program.procedureCount = 0;
   CreateProcedure(program, "メイン");
   for (auto& procedure : program.procedures) {
@@ -49,7 +43,6 @@ void ResetProgram(AppState& app) {
   }
   program.variableCount = 0;
   ResetRunState(program);
-  FreeAllModelSlots(app);
 }
 
 void ResetRunState(ScriptProgram& program) {

@@ -1,6 +1,6 @@
 // MIDI file reader: the RMID unwrapping, the header and track chunks, the event stream of each
 // track (running status, sysex and meta events), the merge of the tracks and the tempo map.
-#include "media/midi_file.h"
+#include "formats/midi_file.h"
 
 #include <algorithm>
 #include <cmath>
