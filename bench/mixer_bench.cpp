@@ -1,5 +1,6 @@
 // Mixer: one second of 44.1 kHz output from eight busy channels (a loop and seven one-shots at
-// several rates, mono and stereo) and a pulled source, in 1024-frame buffers as the audio device asks.
+// several rates, mono and stereo) and a pulled source, in 1024-frame buffers as the audio device asks;
+// and the cost of one play of a long clip on the main thread.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -64,7 +65,17 @@ void MixOneSecond(benchmark::State& state) {
 void BM_MixOneSecondFloat(benchmark::State& state) { MixOneSecond<float, &kq::Mixer::Mix>(state); }
 void BM_MixOneSecondInt16(benchmark::State& state) { MixOneSecond<int16_t, &kq::Mixer::MixInt16>(state); }
 
+// One play of a 60-second stereo 44.1 kHz clip (21 MB of samples), as a movie's sound key makes it:
+// the plays rotate over the seven one-shot channels, each cutting what its channel held.
+void BM_PlaySixtySecondStereoClip(benchmark::State& state) {
+  const kq::SoundClip clip = Tone(44100, 2, 60.0f);
+  kq::Mixer mixer;
+  for (auto _ : state) benchmark::DoNotOptimize(mixer.PlayOnce(clip));
+  state.SetItemsProcessed(state.iterations());
+}
+
 BENCHMARK(BM_MixOneSecondFloat)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixOneSecondInt16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlaySixtySecondStereoClip)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
