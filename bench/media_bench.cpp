@@ -16,16 +16,16 @@ namespace {
 
 constexpr int TEN_MS = 441;
 
-kq::SoundClip Tone(uint32_t rate, uint16_t channels, float seconds) {
-  kq::SoundClip clip;
-  clip.format.formatTag = kq::WAV_FORMAT_PCM;
-  clip.format.channels = channels;
-  clip.format.samplesPerSecond = rate;
-  clip.format.bitsPerSample = 16;
-  clip.frameCount = static_cast<uint32_t>(rate * seconds);
-  clip.samples.resize(static_cast<size_t>(clip.frameCount) * channels);
-  for (size_t i = 0; i < clip.samples.size(); ++i)
-    clip.samples[i] = 0.1f * std::sin(0.01f * static_cast<float>(i));
+kq::SharedSoundClip Tone(uint32_t rate, uint16_t channels, float seconds) {
+  auto clip = std::make_shared<kq::SoundClip>();
+  clip->format.formatTag = kq::WAV_FORMAT_PCM;
+  clip->format.channels = channels;
+  clip->format.samplesPerSecond = rate;
+  clip->format.bitsPerSample = 16;
+  clip->frameCount = static_cast<uint32_t>(rate * seconds);
+  clip->samples.resize(static_cast<size_t>(clip->frameCount) * channels);
+  for (size_t i = 0; i < clip->samples.size(); ++i)
+    clip->samples[i] = 0.1f * std::sin(0.01f * static_cast<float>(i));
   return clip;
 }
 
@@ -54,10 +54,10 @@ std::shared_ptr<const kq::MidiSong> DenseSong() {
 }
 
 void StartClips(kq::Mixer& mixer) {
-  const kq::SoundClip clips[] = {Tone(44100, 1, 120), Tone(22050, 1, 120), Tone(11025, 1, 120),
-                                 Tone(44100, 2, 120), Tone(22050, 2, 120), Tone(48000, 1, 120),
-                                 Tone(8000, 1, 120)};
-  for (const kq::SoundClip& clip : clips) mixer.PlayOnce(clip);
+  const kq::SharedSoundClip clips[] = {Tone(44100, 1, 120), Tone(22050, 1, 120), Tone(11025, 1, 120),
+                                       Tone(44100, 2, 120), Tone(22050, 2, 120), Tone(48000, 1, 120),
+                                       Tone(8000, 1, 120)};
+  for (const kq::SharedSoundClip& clip : clips) mixer.PlayOnce(clip);
 }
 
 void Run(benchmark::State& state, bool clips, bool midi) {

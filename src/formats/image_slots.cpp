@@ -1,4 +1,5 @@
-// Image slots over the image table: every load takes a new entry, kept until the program ends.
+// Image slots over the image table: every load takes a new entry, kept until the program ends or,
+// for a movie's, until the next movie.
 #include "formats/image_slots.h"
 
 #include <string>
@@ -28,13 +29,14 @@ int LoadImageSlot(AppState& app, int slot, std::string_view fileName) {
   target.requested = true;
   int index = FirstFreeEntry(table);
   if (index < 0) {
-    // Entries are never given back, so a full table refuses every further load. The slot then
-    // shows nothing rather than the picture an earlier load left in it.
+    // A full table refuses every further load. The slot then shows nothing rather than the
+    // picture an earlier load left in it.
     target.index = -1;
     return -1;
   }
   ImageEntry& entry = table.entries[index];
   entry.inUse = 1;
+  entry.owner = table.loadsFor;
   target.index = index;
   entry.fileName.assign(fileName);
   entry.loaded = LoadTexture(app, entry.texture, fileName, entry.width, entry.height);
@@ -46,6 +48,24 @@ int LoadImageSlot(AppState& app, int slot, std::string_view fileName) {
   entry.height = FALLBACK_IMAGE_SIDE;
   target.index = -1;
   return -1;
+}
+
+void ReleaseMovieImages(AppState& app) {
+  ImageTable& table = *app.images;
+  bool released[MAX_IMAGE_ENTRIES] = {};
+  bool any = false;
+  for (int i = 0; i < MAX_IMAGE_ENTRIES; ++i) {
+    ImageEntry& entry = table.entries[i];
+    if (entry.inUse == 0 || entry.owner != ImageOwner::Movie) continue;
+    if (entry.texture != 0 && app.device != nullptr) app.device->ReleaseTexture(entry.texture);
+    entry = ImageEntry{};
+    released[i] = true;
+    any = true;
+  }
+  if (!any) return;
+  for (ImageSlot& slot : table.slots) {
+    if (slot.index >= 0 && slot.index < MAX_IMAGE_ENTRIES && released[slot.index]) slot = ImageSlot{};
+  }
 }
 
 const ImageEntry* ImageSlotEntry(const AppState& app, int slot) {

@@ -13,9 +13,14 @@ struct AppState;
 
 // Loads `fileName` into image slot `slot` (0..1023; other numbers are ignored) and returns the
 // image-table entry it took, or -1. Every load takes the next free entry, also for a slot or name
-// loaded before. A failed load keeps its entry (in use, 32 x 32, no texture) and leaves the slot
-// showing nothing. With all 1024 entries taken the load fails in the same way without an entry.
+// loaded before; the entry belongs to the table's `loadsFor`. A failed load keeps its entry (in use,
+// 32 x 32, no texture) and leaves the slot showing nothing. With all 1024 entries taken the load
+// fails in the same way without an entry.
 int LoadImageSlot(AppState& app, int slot, std::string_view fileName);
+
+// Gives back every entry loaded for the movie, releasing its texture; a slot showing one of them
+// is emptied (as at start-up). Called when the next movie replaces the current one.
+void ReleaseMovieImages(AppState& app);
 
 // The size of the image a slot shows: true with the image's own size when the slot's load
 // succeeded; false with (0, 0) otherwise.

@@ -1,5 +1,5 @@
-// The image table (every image loaded in the run, 1024 entries kept until exit) and the 1024 image
-// slots that scripts, movies and the MX importer address by number.
+// The image table (1024 loaded images: a movie's are kept until the next movie replaces it, all
+// others until exit) and the 1024 image slots that scripts, movies and the MX importer address by number.
 #pragma once
 
 #include <cstdint>
@@ -15,10 +15,15 @@ constexpr int MAX_IMAGE_SLOTS = 1024;
 // The size an image is drawn with when its load failed.
 constexpr float FALLBACK_IMAGE_SIDE = 32.0f;
 
+// Who an entry was loaded for. A movie's entries (its image objects and the images of the models
+// it loads) are given back when the next movie replaces it; the others stay until exit.
+enum class ImageOwner : uint8_t { Run, Movie };
+
 struct ImageEntry {
-  uint8_t inUse = 0;     // handed out to a load; never given back while the program runs
-  std::string fileName;  // the name the entry was loaded from (cp932)
-  float width = 0.0f;    // the image's own size; 32 x 32 when the load failed
+  uint8_t inUse = 0;                   // handed out to a load; given back only with the movie that owns it
+  ImageOwner owner = ImageOwner::Run;  // who it was loaded for
+  std::string fileName;                // the name the entry was loaded from (cp932)
+  float width = 0.0f;                  // the image's own size; 32 x 32 when the load failed
   float height = 0.0f;
   DeviceHandle texture = 0;  // none when the load failed or the player has no device
   bool loaded = false;       // the file was decoded and, with a device, made into a texture
@@ -33,6 +38,7 @@ struct ImageSlot {
 struct ImageTable {
   ImageEntry entries[MAX_IMAGE_ENTRIES];
   ImageSlot slots[MAX_IMAGE_SLOTS];
+  ImageOwner loadsFor = ImageOwner::Run;  // the owner new entries get: Movie while a movie loads
 };
 
 }  // namespace kq

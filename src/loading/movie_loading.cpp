@@ -12,6 +12,7 @@
 #include "base/file_system.h"
 #include "base/fixed_text.h"
 #include "formats/image_slots.h"
+#include "formats/image_table.h"
 #include "formats/kqv_reader.h"
 #include "formats/movie.h"
 #include "loading/kqa_loading.h"
@@ -24,6 +25,9 @@ namespace kq {
 
 void LoadMovieResources(AppState& app) {
   Movie& movie = *app.movie;
+  // Every image loaded from here on, by an image object or by a model's importer, is the movie's.
+  ImageOwner owner = app.images->loadsFor;
+  app.images->loadsFor = ImageOwner::Movie;
   for (int i = 0; i < movie.objectCount; ++i) {
     MovieObject& object = movie.objects[i];
     std::string_view file = FieldText(object.resourceFile);
@@ -48,6 +52,7 @@ void LoadMovieResources(AppState& app) {
         break;
     }
   }
+  app.images->loadsFor = owner;
 }
 
 void LoadMovie(AppState& app, std::string_view fileName) {
@@ -56,6 +61,9 @@ void LoadMovie(AppState& app, std::string_view fileName) {
     return;
   }
   StopMovie(app);
+  // The movie being replaced no longer shows its images: give its entries back, so that movies
+  // chaining into each other never fill the image table.
+  ReleaseMovieImages(app);
   Movie& movie = *app.movie;
   ResetToDefaultMovie(movie);
 

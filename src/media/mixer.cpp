@@ -21,28 +21,29 @@ float Clipped(float value) {
 
 Mixer::Mixer(int outputRate) : outputRate_(outputRate > 0 ? outputRate : MIXER_DEFAULT_RATE) {}
 
-void Mixer::Start(int channel, const SoundClip& clip, bool looping) {
+void Mixer::Start(int channel, SharedSoundClip clip, bool looping) {
   Channel fresh;
-  if (SoundClipPlayable(clip)) {
-    size_t count = static_cast<size_t>(clip.frameCount) * clip.format.channels;
-    fresh.samples.assign(clip.samples.begin(), clip.samples.begin() + static_cast<std::ptrdiff_t>(count));
-    fresh.frameCount = clip.frameCount;
-    fresh.channels = clip.format.channels;
-    uint32_t rate = clip.format.samplesPerSecond;
+  if (clip != nullptr && SoundClipPlayable(*clip)) {
+    fresh.samples = clip->samples.data();
+    fresh.frameCount = clip->frameCount;
+    fresh.channels = clip->format.channels;
+    uint32_t rate = clip->format.samplesPerSecond;
     uint32_t out = static_cast<uint32_t>(outputRate_);
     fresh.stepFrames = rate / out;
     fresh.stepFraction = rate % out;
     fresh.looping = looping;
     fresh.playing = true;
+    fresh.clip = std::move(clip);
   }
   {
     std::lock_guard<std::mutex> lock(channelMutex_);
     std::swap(channels_[channel], fresh);
   }
-  // `fresh` now holds the old samples and frees them here, outside the lock.
+  // `fresh` now holds the old clip and drops it here, outside the lock: when no slot holds it any
+  // more it is freed on this thread, never on the audio thread.
 }
 
-int Mixer::PlayOnce(const SoundClip& clip) {
+int Mixer::PlayOnce(SharedSoundClip clip) {
   int channel = 0;
   {
     std::lock_guard<std::mutex> lock(channelMutex_);
@@ -50,15 +51,15 @@ int Mixer::PlayOnce(const SoundClip& clip) {
         channelCounter_ >= MIXER_LAST_ONE_SHOT_CHANNEL ? MIXER_FIRST_ONE_SHOT_CHANNEL : channelCounter_ + 1;
     channel = channelCounter_;
   }
-  Start(channel, clip, false);
+  Start(channel, std::move(clip), false);
   return channel;
 }
 
-void Mixer::PlayLooping(const SoundClip& clip) { Start(MIXER_LOOP_CHANNEL, clip, true); }
+void Mixer::PlayLooping(SharedSoundClip clip) { Start(MIXER_LOOP_CHANNEL, std::move(clip), true); }
 
 void Mixer::Stop(int channel) {
   if (channel < 0 || channel >= MIXER_CHANNELS) return;
-  Start(channel, SoundClip{}, false);
+  Start(channel, nullptr, false);
 }
 
 void Mixer::StopAll() {
@@ -76,6 +77,12 @@ int Mixer::ChannelCounter() const {
   return channelCounter_;
 }
 
+SharedSoundClip Mixer::ChannelClip(int channel) const {
+  if (channel < 0 || channel >= MIXER_CHANNELS) return nullptr;
+  std::lock_guard<std::mutex> lock(channelMutex_);
+  return channels_[channel].clip;
+}
+
 void Mixer::SetSource(int slot, MixerSource* source) {
   if (slot < 0 || slot >= MAX_MIXER_SOURCES) return;
   std::lock_guard<std::mutex> lock(sourceMutex_);
@@ -88,7 +95,7 @@ void Mixer::MixChannels(float* stereo, int frames) {
   const float fractionScale = 1.0f / static_cast<float>(out);
   for (Channel& channel : channels_) {
     if (!channel.playing) continue;
-    const float* samples = channel.samples.data();
+    const float* samples = channel.samples;
     const uint32_t last = channel.frameCount - 1;
     for (int i = 0; i < frames; ++i) {
       uint32_t index = channel.frame;

@@ -5,12 +5,14 @@
 // Threads: Play, Stop, SetSource and the queries may be called from any thread (the main thread in
 // practice) while Mix runs on the audio thread. Channel state is guarded by one mutex and the source
 // table by another; Mix takes them one after the other, never both, and never allocates or frees.
-// Mix and MixInt16 must not be called from two threads at once.
+// A channel holds a reference to the clip it plays, so a clip its slot replaces or frees lives on
+// until the channel lets go; that happens only in Play and Stop, whose callers' thread then frees
+// the clip when it was the last reference, outside the lock. Mix and MixInt16 must not be called
+// from two threads at once.
 #pragma once
 
 #include <cstdint>
 #include <mutex>
-#include <vector>
 
 #include "media/sound_clip.h"
 
@@ -45,11 +47,12 @@ class Mixer {
   int OutputRate() const { return outputRate_; }
 
   // Advances the channel counter (2, 3, ..., 7, 1, 2, ...), stops whatever that channel holds and
-  // starts a copy of `clip` there from its first frame, once, at full volume and centre pan. An
-  // unplayable clip leaves the channel silent. Returns the channel.
-  int PlayOnce(const SoundClip& clip);
-  // Starts a copy of `clip` looping on channel 0, replacing what played there.
-  void PlayLooping(const SoundClip& clip);
+  // starts `clip` there from its first frame, once, at full volume and centre pan. The channel
+  // shares the clip (its samples are not copied). An unplayable or null clip leaves the channel
+  // silent. Returns the channel.
+  int PlayOnce(SharedSoundClip clip);
+  // Starts `clip` looping on channel 0, replacing what played there.
+  void PlayLooping(SharedSoundClip clip);
   // Silences one channel (ignored outside 0..7), or all of them.
   void Stop(int channel);
   void StopAll();
@@ -58,6 +61,9 @@ class Mixer {
   bool ChannelPlaying(int channel) const;
   // The last channel a one-shot play used; 1 before the first.
   int ChannelCounter() const;
+  // The clip a channel holds (also once it has played to its end, until the channel is reused or
+  // stopped); null for a silent channel or one outside 0..7.
+  SharedSoundClip ChannelClip(int channel) const;
 
   // Puts `source` (or nothing) in one of the MAX_MIXER_SOURCES slots. Once this returns, the source
   // previously in the slot is no longer called and may be destroyed.
@@ -71,7 +77,8 @@ class Mixer {
 
  private:
   struct Channel {
-    std::vector<float> samples;  // interleaved, `channels` per frame
+    SharedSoundClip clip;            // keeps `samples` alive while the channel holds it
+    const float* samples = nullptr;  // the clip's, interleaved, `channels` per frame
     uint32_t frameCount = 0;
     int channels = 0;
     // Position in source frames: the whole frame, and the fraction in units of 1 / output rate.
@@ -84,8 +91,9 @@ class Mixer {
     bool playing = false;
   };
 
-  // Replaces the channel's clip under the lock; the old samples are freed by the caller's thread.
-  void Start(int channel, const SoundClip& clip, bool looping);
+  // Replaces the channel's clip under the lock; the old clip's reference is dropped by the
+  // caller's thread, after the lock.
+  void Start(int channel, SharedSoundClip clip, bool looping);
   void MixChannels(float* stereo, int frames);
   void MixSources(float* stereo, int frames);
 

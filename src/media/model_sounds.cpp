@@ -1,6 +1,8 @@
 // Model sounds.
 #include "media/model_sounds.h"
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "app/app_state.h"
@@ -12,10 +14,11 @@ namespace kq {
 void LoadModelSound(AppState& app, int slot, int soundIndex, std::string_view fileName) {
   if (slot < 0 || slot >= MODEL_SOUND_SLOTS || soundIndex < 1 || soundIndex >= MODEL_SOUNDS_PER_SLOT) return;
   ModelSoundTable& table = *app.modelSounds;
-  SoundClip& clip = table.clips[slot][soundIndex];
-  clip = SoundClip{};
+  table.clips[slot][soundIndex].reset();
+  auto clip = std::make_shared<SoundClip>();
   std::vector<uint8_t> bytes;
-  if (app.files->ReadFile(fileName, bytes)) ReadWav(bytes, clip);
+  if (app.files->ReadFile(fileName, bytes)) ReadWav(bytes, *clip);
+  table.clips[slot][soundIndex] = std::move(clip);
   table.loaded[slot][soundIndex] = true;
 }
 
@@ -23,7 +26,7 @@ void ClearModelSounds(AppState& app, int slot) {
   if (slot < 0 || slot >= MODEL_SOUND_SLOTS) return;
   ModelSoundTable& table = *app.modelSounds;
   for (int i = 0; i < MODEL_SOUNDS_PER_SLOT; ++i) {
-    table.clips[slot][i] = SoundClip{};
+    table.clips[slot][i].reset();
     table.loaded[slot][i] = false;
   }
 }

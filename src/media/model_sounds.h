@@ -14,7 +14,7 @@ constexpr int MODEL_SOUND_SLOTS = 64;
 constexpr int MODEL_SOUNDS_PER_SLOT = 100;
 
 struct ModelSoundTable {
-  SoundClip clips[MODEL_SOUND_SLOTS][MODEL_SOUNDS_PER_SLOT];
+  SharedSoundClip clips[MODEL_SOUND_SLOTS][MODEL_SOUNDS_PER_SLOT];  // a loaded entry always holds a clip
   bool loaded[MODEL_SOUND_SLOTS][MODEL_SOUNDS_PER_SLOT] = {};
 };
 

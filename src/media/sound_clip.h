@@ -1,8 +1,10 @@
 // A sound effect as the player holds it: the format its "fmt" chunk declared and its samples,
-// decoded to floats so that the mixer has one sample format to deal with.
+// decoded to floats so that the mixer has one sample format to deal with. Once loaded a clip is
+// never changed: the slot that loaded it and every channel playing it share one copy.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace kq {
@@ -35,6 +37,10 @@ struct SoundClip {
   uint32_t frameCount = 0;     // whole frames decoded; 0 when the format cannot be played
   std::vector<float> samples;  // frameCount * format.channels values in -1..1, channels interleaved
 };
+
+// A loaded clip, shared by reference: a play costs a reference, not a copy of the samples, and the
+// last holder (a slot, or a channel still playing a clip its slot let go) frees it.
+using SharedSoundClip = std::shared_ptr<const SoundClip>;
 
 // A clip plays when it holds at least one frame, in a playable format, with all its samples.
 inline bool SoundClipPlayable(const SoundClip& clip) {

@@ -1,6 +1,10 @@
 // Movie sound slots.
 #include "media/sound_slots.h"
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 #include "app/app_state.h"
 #include "base/file_system.h"
 #include "media/mixer.h"
@@ -11,9 +15,11 @@ namespace kq {
 bool LoadSound(AppState& app, int slot, std::string_view fileName) {
   if (slot < 0 || slot >= MAX_SOUND_SLOTS) return false;
   SoundSlotTable& table = *app.sounds;
+  table.clips[slot].reset();  // a channel still playing the old clip keeps it
+  auto clip = std::make_shared<SoundClip>();
   std::vector<uint8_t> bytes;
-  table.clips[slot] = SoundClip{};
-  if (app.files->ReadFile(fileName, bytes)) ReadWav(bytes, table.clips[slot]);
+  if (app.files->ReadFile(fileName, bytes)) ReadWav(bytes, *clip);
+  table.clips[slot] = std::move(clip);
   table.loaded[slot] = true;
   return true;
 }

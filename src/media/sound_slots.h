@@ -2,6 +2,7 @@
 // the mixer's seven rotating channels. Every play is recorded for the headless report.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -23,7 +24,7 @@ struct SoundPlay {
 };
 
 struct SoundSlotTable {
-  SoundClip clips[MAX_SOUND_SLOTS];
+  SharedSoundClip clips[MAX_SOUND_SLOTS];  // a loaded slot always holds a clip (empty for a bad file)
   bool loaded[MAX_SOUND_SLOTS] = {};
   std::vector<SoundPlay> plays;
   uint64_t playCount = 0;
@@ -35,7 +36,8 @@ struct SoundSlotTable {
 bool LoadSound(AppState& app, int slot, std::string_view fileName);
 
 // Plays a loaded slot once on the next channel (2, 3, ..., 7, 1, ...), cutting what played there;
-// a slot outside 0..99 or not loaded does nothing.
+// a slot outside 0..99 or not loaded does nothing. The channel shares the slot's clip, and keeps it
+// when the slot is loaded again while the play goes on.
 void PlaySound(AppState& app, int slot);
 
 }  // namespace kq

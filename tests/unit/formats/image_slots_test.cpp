@@ -1,6 +1,6 @@
 // Image slots and the image table: a new entry per load, the 32 x 32 fallback of failed loads,
-// the full table, slot numbers outside the table, textures on a recording device and the player
-// without a device, damaged files, and binding a slot's texture.
+// the full table, giving back a movie's entries, slot numbers outside the table, textures on a
+// recording device and the player without a device, damaged files, and binding a slot's texture.
 #include "formats/image_slots.h"
 
 #include <gtest/gtest.h>
@@ -257,6 +257,43 @@ TEST_F(ImageSlotsTest, DamagedFilesOfEveryFormatFailWithoutATexture) {
   }
   EXPECT_EQ(SucceededTextures(), 0);
   EXPECT_EQ(device.LiveTextureCount(), 0);
+}
+
+TEST_F(ImageSlotsTest, GivingBackTheMoviesImagesReleasesThemAndLeavesTheOthers) {
+  dir.Write("a.kqi", Kqi(4, 4));
+  dir.Write("b.kqi", Kqi(8, 2));
+  ASSERT_EQ(LoadImageSlot(*player, 0, "a.kqi"), 0);  // a script's
+  player->images->loadsFor = ImageOwner::Movie;
+  ASSERT_EQ(LoadImageSlot(*player, 1, "b.kqi"), 1);
+  ASSERT_EQ(LoadImageSlot(*player, 2, "missing.kqi"), -1);  // a failed load still takes entry 2
+  ASSERT_EQ(LoadImageSlot(*player, 3, "b.kqi"), 3);
+  player->images->loadsFor = ImageOwner::Run;
+  ASSERT_EQ(LoadImageSlot(*player, 3, "a.kqi"), 4);  // the script takes slot 3 over
+  DeviceHandle movieTexture = Entry(1).texture;
+  DeviceHandle overTexture = Entry(3).texture;
+  ASSERT_EQ(device.LiveTextureCount(), 4);
+
+  ReleaseMovieImages(*player);
+  for (int i : {1, 2, 3}) {
+    EXPECT_EQ(Entry(i).inUse, 0) << i;
+    EXPECT_EQ(Entry(i).texture, 0u) << i;
+  }
+  EXPECT_EQ(device.FindTexture(movieTexture), nullptr);
+  EXPECT_EQ(device.FindTexture(overTexture), nullptr);
+  EXPECT_EQ(device.LiveTextureCount(), 2);
+  // Slot 1 shows nothing again, as at start-up; slots 0 and 3 keep the script's images.
+  EXPECT_EQ(Slot(1).index, -1);
+  EXPECT_EQ(Slot(1).loaded, 0);
+  EXPECT_EQ(ImageSlotTexture(*player, 1), 0u);
+  EXPECT_EQ(ImageSlotTexture(*player, 0), Entry(0).texture);
+  EXPECT_EQ(Slot(3).index, 4);
+  EXPECT_NE(ImageSlotTexture(*player, 3), 0u);
+
+  // The entries given back are handed out again, lowest first.
+  EXPECT_EQ(LoadImageSlot(*player, 9, "b.kqi"), 1);
+  EXPECT_EQ(Entry(1).owner, ImageOwner::Run);
+  ReleaseMovieImages(*player);  // nothing of the movie's is left
+  EXPECT_EQ(device.LiveTextureCount(), 3);
 }
 
 TEST_F(ImageSlotsTest, BindingSetsTheSlotsTextureOnStageZero) {

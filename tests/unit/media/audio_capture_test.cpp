@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <utility>
 
 #include "app/frame_clock.h"
 #include "media/mixer.h"
@@ -32,7 +34,7 @@ TEST(AudioCapture, KeepsTheMixedSoundOnlyWhenAsked) {
   clip.format.samplesPerSecond = 44100;
   clip.frameCount = 1000;
   clip.samples.assign(1000, 0.5f);
-  mixer.PlayOnce(clip);
+  mixer.PlayOnce(std::make_shared<const SoundClip>(std::move(clip)));
   AudioCapture capture;
   capture.startMicroseconds = 1000000;
   PullAudio(mixer, capture, 500000);  // before the start: nothing

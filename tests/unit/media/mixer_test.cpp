@@ -1,11 +1,16 @@
 // Mixer: the channel rotation and the channel kept for looping, where a play starts and ends, rate
-// conversion, adding and clipping, 16-bit output, and the pulled sources.
+// conversion, adding and clipping, 16-bit output, clips shared by plays and kept alive by their
+// channels, also while another thread mixes, and the pulled sources.
 #include "media/mixer.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "media/wav_reader.h"
@@ -14,7 +19,7 @@
 namespace kq {
 namespace {
 
-SoundClip Clip(uint32_t rate, uint16_t channels, std::vector<float> samples) {
+SoundClip ClipData(uint32_t rate, uint16_t channels, std::vector<float> samples) {
   SoundClip clip;
   clip.format.formatTag = WAV_FORMAT_PCM;
   clip.format.channels = channels;
@@ -25,8 +30,18 @@ SoundClip Clip(uint32_t rate, uint16_t channels, std::vector<float> samples) {
   return clip;
 }
 
-SoundClip Constant(float value, uint32_t frames, uint32_t rate = MIXER_DEFAULT_RATE) {
-  return Clip(rate, 1, std::vector<float>(frames, value));
+SharedSoundClip Shared(SoundClip clip) { return std::make_shared<const SoundClip>(std::move(clip)); }
+
+SharedSoundClip Clip(uint32_t rate, uint16_t channels, std::vector<float> samples) {
+  return Shared(ClipData(rate, channels, std::move(samples)));
+}
+
+SoundClip ConstantData(float value, uint32_t frames, uint32_t rate = MIXER_DEFAULT_RATE) {
+  return ClipData(rate, 1, std::vector<float>(frames, value));
+}
+
+SharedSoundClip Constant(float value, uint32_t frames, uint32_t rate = MIXER_DEFAULT_RATE) {
+  return Shared(ConstantData(value, frames, rate));
 }
 
 // Mixes `frames` frames and returns the left side.
@@ -61,24 +76,26 @@ TEST(Mixer, OneShotPlaysRotateOverChannelsOneToSeven) {
 }
 
 TEST(Mixer, UnplayableClipTakesItsTurnAndSilencesTheChannel) {
-  SoundClip shortOfSamples = Constant(0.5f, 2);
+  SoundClip shortOfSamples = ConstantData(0.5f, 2);
   shortOfSamples.frameCount = 1000;
-  SoundClip noRate = Constant(0.5f, 2, 0);
-  SoundClip threeChannels = Constant(0.5f, 3);
+  SoundClip noRate = ConstantData(0.5f, 2, 0);
+  SoundClip threeChannels = ConstantData(0.5f, 3);
   threeChannels.format.channels = 3;
   threeChannels.frameCount = 1;
-  for (const SoundClip& unplayable : {SoundClip{}, shortOfSamples, noRate, threeChannels}) {
+  for (const SharedSoundClip& unplayable : {SharedSoundClip{}, Shared(SoundClip{}), Shared(shortOfSamples),
+                                            Shared(noRate), Shared(threeChannels)}) {
     Mixer mixer;
     for (int k = 1; k <= 7; ++k) mixer.PlayOnce(Constant(k / 64.0f, 100));
     EXPECT_EQ(mixer.PlayOnce(unplayable), 2);
     EXPECT_FALSE(mixer.ChannelPlaying(2));
+    EXPECT_EQ(mixer.ChannelClip(2), nullptr);  // not held either
     EXPECT_EQ(MixLeft(mixer, 1)[0], 27 / 64.0f);
   }
 }
 
 TEST(Mixer, PlayStartsFromTheFirstFrameOfTheNextMix) {
   Mixer mixer;
-  SoundClip ramp = Clip(MIXER_DEFAULT_RATE, 1, {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f});
+  SharedSoundClip ramp = Clip(MIXER_DEFAULT_RATE, 1, {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f});
   ExpectNear(MixLeft(mixer, 2), {0.0f, 0.0f});
   mixer.PlayOnce(ramp);
   ExpectNear(MixLeft(mixer, 3), {0.1f, 0.2f, 0.3f});
@@ -94,7 +111,7 @@ TEST(Mixer, LoopingPlaysRepeatOnChannelZero) {
   EXPECT_TRUE(mixer.ChannelPlaying(MIXER_LOOP_CHANNEL));
 
   // One-shot plays never take channel 0.
-  for (int k = 0; k < 14; ++k) mixer.PlayOnce(SoundClip{});
+  for (int k = 0; k < 14; ++k) mixer.PlayOnce(nullptr);
   ExpectNear(MixLeft(mixer, 3), {0.2f, 0.3f, 0.1f});
 
   // Another looping play replaces the loop from its first frame.
@@ -194,21 +211,79 @@ TEST(Mixer, SixteenBitClipsComeOutUnchanged) {
   SoundClip clip;
   ASSERT_TRUE(ReadWav(testing::WriteWav(1, 2, 44100, 16, testing::Pcm16Bytes(values)), clip));
   Mixer mixer;
-  mixer.PlayOnce(clip);
+  mixer.PlayOnce(Shared(clip));
   std::vector<int16_t> out(values.size() + 2);
   mixer.MixInt16(out.data(), static_cast<int>(out.size() / 2));
   values.insert(values.end(), {0, 0});
   EXPECT_EQ(out, values);
 }
 
-TEST(Mixer, PlayKeepsItsOwnCopyOfTheClip) {
+TEST(Mixer, PlaysOfOneClipShareItsSamplesAndMixAsBefore) {
   Mixer mixer;
+  SharedSoundClip ramp = Clip(MIXER_DEFAULT_RATE, 2, {0.1f, -0.1f, 0.2f, -0.2f, 0.3f, -0.3f});
+  int first = mixer.PlayOnce(ramp);
+  std::vector<float> stereo(2);
+  mixer.Mix(stereo.data(), 1);
+  int second = mixer.PlayOnce(ramp);
+  mixer.PlayLooping(ramp);
+  // Three channels and the caller hold one clip: nothing was copied.
+  EXPECT_EQ(ramp.use_count(), 4);
+  for (int channel : {first, second, MIXER_LOOP_CHANNEL})
+    EXPECT_EQ(mixer.ChannelClip(channel), ramp) << channel;
+  stereo.resize(8);
+  mixer.Mix(stereo.data(), 4);
+  // Each channel plays from its own position: the first from frame 1, the others from frame 0;
+  // the loop starts over after its last frame.
+  ExpectNear(stereo, {0.4f, -0.4f, 0.7f, -0.7f, 0.6f, -0.6f, 0.1f, -0.1f});
+
+  // A channel that played to its end still holds the clip until it is reused or stopped.
+  EXPECT_FALSE(mixer.ChannelPlaying(first));
+  EXPECT_EQ(mixer.ChannelClip(first), ramp);
+  mixer.StopAll();
+  EXPECT_EQ(ramp.use_count(), 1);
+  EXPECT_EQ(mixer.ChannelClip(first), nullptr);
+  EXPECT_EQ(mixer.ChannelClip(MIXER_CHANNELS), nullptr);
+}
+
+TEST(Mixer, AChannelKeepsItsClipAliveAfterTheCallerLetsGo) {
+  Mixer mixer;
+  std::weak_ptr<const SoundClip> watch;
+  int channel = 0;
   {
-    SoundClip clip = Constant(0.25f, 4);
-    mixer.PlayOnce(clip);
-    clip.samples.assign(4, 0.75f);
+    SharedSoundClip clip = Constant(0.25f, 4);
+    watch = clip;
+    channel = mixer.PlayOnce(std::move(clip));
   }
+  EXPECT_FALSE(watch.expired());
   ExpectNear(MixLeft(mixer, 2), {0.25f, 0.25f});
+  // Cutting the channel with another play lets the clip go.
+  for (int k = 0; k < 7; ++k) mixer.PlayOnce(nullptr);
+  EXPECT_FALSE(mixer.ChannelPlaying(channel));
+  EXPECT_TRUE(watch.expired());
+}
+
+// Plays and stops from this thread while another mixes: every clip lives until its channel lets
+// go, whatever the order (run under the address sanitizer this catches a clip freed too early).
+TEST(Mixer, PlaysOfClipsNobodyElseHoldsWhileTheAudioThreadMixes) {
+  Mixer mixer;
+  std::atomic<bool> done{false};
+  std::atomic<int> outOfRange{0};
+  std::thread audio([&] {
+    float stereo[2 * 64];
+    while (!done.load()) {
+      mixer.Mix(stereo, 64);
+      for (float value : stereo) outOfRange += value < 0.0f || value > 1.0f ? 1 : 0;
+    }
+  });
+  for (int k = 0; k < 2000; ++k) {
+    // Each clip is held by its channel alone once the play returns.
+    mixer.PlayOnce(Constant(0.01f * static_cast<float>(k % 10), 50 + k % 200));
+    if (k % 50 == 0) mixer.PlayLooping(Constant(0.05f, 30));
+    if (k % 97 == 0) mixer.StopAll();
+  }
+  done = true;
+  audio.join();
+  EXPECT_EQ(outOfRange.load(), 0);
 }
 
 TEST(Mixer, StopSilencesChannels) {

@@ -1,10 +1,12 @@
 // Movie sound slots and model sounds: loading marks a slot even for a missing or broken file, the
-// slot range, the channel rotation with the eighth play cutting the first, the recorded plays, and
-// the model sound table filled by a KQP model's sound names.
+// slot range, the channel rotation with the eighth play cutting the first, the recorded plays,
+// plays sharing the slot's clip and keeping it when the slot is loaded again, and the model sound
+// table filled by a KQP model's sound names.
 #include "media/sound_slots.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "media/mixer.h"
@@ -43,8 +45,10 @@ TEST_F(SoundTest, LoadingMarksTheSlotEvenWhenTheFileIsNoSound) {
   const SoundSlotTable& table = *player->sounds;
   EXPECT_TRUE(table.loaded[1] && table.loaded[2] && table.loaded[99]);
   EXPECT_FALSE(table.loaded[0]);
-  EXPECT_EQ(table.clips[1].frameCount, 44100u);
-  EXPECT_EQ(table.clips[2].frameCount, 0u);
+  ASSERT_NE(table.clips[1], nullptr);
+  ASSERT_NE(table.clips[2], nullptr);
+  EXPECT_EQ(table.clips[1]->frameCount, 44100u);
+  EXPECT_EQ(table.clips[2]->frameCount, 0u);
   EXPECT_TRUE(player.shell.messages.empty());  // nothing is reported
 }
 
@@ -70,6 +74,19 @@ TEST_F(SoundTest, PlaysRotateOverSevenChannelsAndTheEighthCutsTheFirst) {
   EXPECT_FALSE(player->mixer->ChannelPlaying(MIXER_LOOP_CHANNEL));
 }
 
+TEST_F(SoundTest, PlaysOfASlotShareItsClip) {
+  dir.Write("beep.wav", Beep());
+  LoadSound(*player, 4, "beep.wav");
+  const SharedSoundClip& clip = player->sounds->clips[4];
+  for (int k = 0; k < 3; ++k) PlaySound(*player, 4);  // channels 2, 3, 4
+  for (int channel = 2; channel <= 4; ++channel)
+    EXPECT_EQ(player->mixer->ChannelClip(channel), clip) << channel;
+  EXPECT_EQ(clip.use_count(), 4);
+  std::vector<float> stereo(2 * 4);
+  player->mixer->Mix(stereo.data(), 4);
+  for (float value : stereo) EXPECT_FLOAT_EQ(value, 3 * 8000 / 32768.0f);
+}
+
 TEST_F(SoundTest, UnloadedSlotsPlayNothingButABrokenLoadedSlotStillTakesAChannel) {
   dir.Write("beep.wav", Beep());
   LoadSound(*player, 3, "beep.wav");
@@ -84,6 +101,43 @@ TEST_F(SoundTest, UnloadedSlotsPlayNothingButABrokenLoadedSlotStillTakesAChannel
   EXPECT_EQ(player->sounds->plays.size(), 8u);
 }
 
+TEST_F(SoundTest, ASoundReplacedWhileItPlaysGoesOnWithItsOldSamples) {
+  std::vector<int16_t> high(100, 16384);
+  std::vector<int16_t> low(100, -8192);
+  dir.Write("high.wav", testing::WriteWav(WAV_FORMAT_PCM, 1, 44100, 16, testing::Pcm16Bytes(high)));
+  dir.Write("low.wav", testing::WriteWav(WAV_FORMAT_PCM, 1, 44100, 16, testing::Pcm16Bytes(low)));
+  auto mixLeft = [this](int frames) {
+    std::vector<float> stereo(2 * static_cast<size_t>(frames));
+    player->mixer->Mix(stereo.data(), frames);
+    std::vector<float> left;
+    for (int i = 0; i < frames; ++i) left.push_back(stereo[2 * i]);
+    return left;
+  };
+  LoadSound(*player, 1, "high.wav");
+  std::weak_ptr<const SoundClip> first = player->sounds->clips[1];
+  PlaySound(*player, 1);
+  EXPECT_EQ(mixLeft(10), std::vector<float>(10, 0.5f));
+
+  // The slot gets another sound, then one that is not there: the play goes on as it began, with
+  // the clip the slot no longer holds.
+  LoadSound(*player, 1, "low.wav");
+  LoadSound(*player, 1, "missing.wav");
+  ASSERT_FALSE(first.expired());
+  EXPECT_EQ(player->mixer->ChannelClip(2), first.lock());
+  EXPECT_NE(player->sounds->clips[1], first.lock());
+  EXPECT_EQ(mixLeft(10), std::vector<float>(10, 0.5f));
+
+  // A play of the new sound sounds beside the rest of the old one, which ends at its own length.
+  LoadSound(*player, 1, "low.wav");
+  PlaySound(*player, 1);
+  std::vector<float> left = mixLeft(110);
+  EXPECT_EQ(left[0], 0.25f);
+  EXPECT_EQ(left[79], 0.25f);
+  EXPECT_EQ(left[80], -0.25f);
+  EXPECT_EQ(left[99], -0.25f);
+  EXPECT_EQ(left[100], 0.0f);
+}
+
 TEST_F(SoundTest, AKqpModelFillsItsRowOfTheModelSoundTable) {
   dir.Write("step.wav", Beep(100));
   testing::KqpModel model = testing::MakeKqpQuad(2003030);
@@ -95,9 +149,11 @@ TEST_F(SoundTest, AKqpModelFillsItsRowOfTheModelSoundTable) {
   const ModelSoundTable& table = *player->modelSounds;
   EXPECT_FALSE(table.loaded[5][0]);
   EXPECT_TRUE(table.loaded[5][1]);
-  EXPECT_EQ(table.clips[5][1].frameCount, 100u);
+  ASSERT_NE(table.clips[5][1], nullptr);
+  ASSERT_NE(table.clips[5][2], nullptr);
+  EXPECT_EQ(table.clips[5][1]->frameCount, 100u);
   EXPECT_TRUE(table.loaded[5][2]);
-  EXPECT_EQ(table.clips[5][2].frameCount, 0u);
+  EXPECT_EQ(table.clips[5][2]->frameCount, 0u);
   EXPECT_FALSE(table.loaded[5][3]);
   EXPECT_FALSE(table.loaded[4][1]);
 
@@ -107,6 +163,7 @@ TEST_F(SoundTest, AKqpModelFillsItsRowOfTheModelSoundTable) {
   EXPECT_FALSE(table.loaded[0][0]);
   ClearModelSounds(*player, 5);
   EXPECT_FALSE(table.loaded[5][1]);
+  EXPECT_EQ(table.clips[5][1], nullptr);
 }
 
 }  // namespace
