@@ -12,7 +12,7 @@
 #include "display/recording_device.h"
 #include "formats/image_slots.h"
 #include "formats/image_table.h"
-#include "movie/movie.h"
+#include "formats/movie.h"
 #include "loading/movie_loading.h"
 #include "movie/movie_player.h"
 #include "render/movie_images.h"
