@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "scene/model_record.h"
+#include "formats/model_record.h"
 
 namespace kq {
 

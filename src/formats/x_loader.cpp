@@ -9,9 +9,9 @@
 #include "app/app_state.h"
 #include "base/file_system.h"
 #include "base/fixed_text.h"
+#include "formats/model_record.h"
 #include "formats/model_textures.h"
 #include "formats/x_file_reader.h"
-#include "scene/model_record.h"
 #include "scene/model_slots.h"
 
 namespace kq {

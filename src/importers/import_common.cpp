@@ -4,7 +4,7 @@
 #include "app/app_state.h"
 #include "base/file_system.h"
 #include "base/fixed_text.h"
-#include "scene/model_record.h"
+#include "formats/model_record.h"
 #include "scene/model_slots.h"
 
 namespace kq {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "formats/model_record.h"
 #include "importers/import_common.h"
 #include "scene/model_normals.h"
-#include "scene/model_record.h"
 
 namespace kq {
 namespace {

@@ -10,12 +10,12 @@
 
 #include "app/app_state.h"
 #include "base/fixed_text.h"
+#include "formats/model_record.h"
 #include "formats/model_textures.h"
 #include "importers/import_common.h"
 #include "importers/text_lines.h"
 #include "importers/text_numbers.h"
 #include "scene/model_normals.h"
-#include "scene/model_record.h"
 
 namespace kq {
 namespace {

@@ -8,10 +8,10 @@
 #include "app/app_state.h"
 #include "base/fixed_text.h"
 #include "formats/image_slots.h"
+#include "formats/model_record.h"
 #include "formats/model_textures.h"
 #include "importers/import_common.h"
 #include "importers/mx_file.h"
-#include "scene/model_record.h"
 
 namespace kq {
 namespace {

@@ -10,10 +10,10 @@
 
 #include "app/app_state.h"
 #include "app/frame_clock.h"
+#include "formats/model_record.h"
 #include "importers/import_common.h"
 #include "importers/text_lines.h"
 #include "importers/text_numbers.h"
-#include "scene/model_record.h"
 
 namespace kq {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/math_types.h"
-#include "scene/model_record.h"
+#include "formats/model_record.h"
 #include "scene/slot_resources.h"
 
 namespace kq {

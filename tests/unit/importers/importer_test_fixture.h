@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "app/app_state.h"
-#include "scene/model_record.h"
+#include "formats/model_record.h"
 #include "scene/model_slots.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
