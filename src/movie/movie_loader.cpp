@@ -12,6 +12,7 @@
 #include "base/file_system.h"
 #include "base/fixed_text.h"
 #include "formats/image_slots.h"
+#include "loading/model_loading.h"
 #include "media/media_player.h"
 #include "media/sound_slots.h"
 #include "movie/kqv_reader.h"
