@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/display_control.h"
 #include "app/main_loop.h"
 #include "app/startup.h"
 #include "display/display_device.h"
@@ -41,7 +42,7 @@ void PrintBusyTable(AppState& app, int characters) {
       "\x81\x42\x93\xfa";
   for (int i = 0; i < MAX_SCREEN_TEXT; ++i) {
     std::string text = i % 2 == 0 ? halfWidth.substr(0, characters) : fullWidth.substr(0, characters);
-    PrintText(app, (i % 4) * 160, (i / 4) * 15, text);
+    PrintText(app.text, app.frame.stepsRemaining, (i % 4) * 160, (i / 4) * 15, text);
   }
 }
 
@@ -87,7 +88,7 @@ void BM_TextPass127OnGl(benchmark::State& state) {
   SetFrameRenderDefaults(*gl.device);
   for (auto _ : state) {
     PrintBusyTable(*player, static_cast<int>(state.range(0)));
-    DrawTextTable(*player);
+    DrawTextTable(TextTargetOf(*player), *player->movie, player->lastFrameText);
     glFinish();
   }
   player->device = nullptr;
@@ -105,7 +106,7 @@ void BM_TextPass127Cpu(benchmark::State& state) {
   CreateTextFont(*player, 1.0f);
   for (auto _ : state) {
     PrintBusyTable(*player, static_cast<int>(state.range(0)));
-    DrawTextTable(*player);
+    DrawTextTable(TextTargetOf(*player), *player->movie, player->lastFrameText);
   }
   player->device = nullptr;
 }

@@ -9,6 +9,7 @@
 
 #include "animation/bone_deformation.h"
 #include "app/app_state.h"
+#include "app/camera_control.h"
 #include "base/clock.h"
 #include "display/recording_device.h"
 #include "formats/model_record.h"
@@ -114,7 +115,7 @@ void BM_DrawModelSlotsRecording(benchmark::State& state) {
   device.keepCalls = false;
   Player player(&device);
   const int64_t triangles = SetUpModels(*player.app, static_cast<int>(state.range(0)));
-  for (auto _ : state) DrawModelSlots(*player.app);
+  for (auto _ : state) DrawModelSlots(*player.app->device, *player.app->modelDrawing, *player.app->models);
   state.SetItemsProcessed(state.iterations() * triangles);
   state.counters["refusedDraws"] = device.RefusedDraws();
   state.counters["cpuFacesPerModel"] = CpuFaces(*player.app);
@@ -139,11 +140,11 @@ GlDevice* SharedGlDevice(std::string& error) {
 void DrawGlFrame(AppState& app, GlDevice& device, bool withModels, std::vector<uint8_t>& pixels) {
   device.Clear(CLEAR_TARGET | CLEAR_DEPTH, 0xFF000000u, 1.0f);
   device.SetMaterial(MakeFrameMaterial());
-  device.SetLight(SCENE_LIGHT_INDEX, MakeSceneLight(app));
+  device.SetLight(SCENE_LIGHT_INDEX, MakeSceneLight(app.scene));
   device.LightEnable(SCENE_LIGHT_INDEX, true);
   device.BeginScene();
   SetFrameRenderDefaults(device);
-  if (withModels) DrawModelSlots(app);
+  if (withModels) DrawModelSlots(*app.device, *app.modelDrawing, *app.models);
   device.EndScene();
   device.ReadBackBuffer(pixels);
 }

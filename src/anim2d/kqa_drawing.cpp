@@ -4,7 +4,6 @@
 
 #include "anim2d/kqa_slot_table.h"
 #include "animation/matrix_math.h"
-#include "app/app_state.h"
 #include "display/graphics_device.h"
 #include "render/screen_primitives.h"
 
@@ -49,7 +48,7 @@ void BuildPartMatrices(KqaSlot& slot) {
   for (int p = 0; p < partCount; ++p) ChainPart(slot, *animation, p, partCount, state);
 }
 
-void DrawPart(AppState& app, const KqaSlot& slot, const KqaAnimation& animation, int part) {
+void DrawPart(GraphicsDevice& device, const ScreenScale& scale, const KqaSlot& slot, const KqaAnimation& animation, int part) {
   const KqaPartValues& v = animation.parts[part].current;
   const int m = v.image;
   if (v.visible != 1 || m < 0 || m >= animation.imageCount || m >= MAX_KQA_IMAGES) return;
@@ -77,22 +76,22 @@ void DrawPart(AppState& app, const KqaSlot& slot, const KqaAnimation& animation,
     points[c].u = uvs[c][0];
     points[c].v = uvs[c][1];
   }
-  app.device->SetTexture(slot.textures[m]);
-  DrawScreenQuad(app, points[0], points[1], points[2], points[3]);
+  device.SetTexture(slot.textures[m]);
+  DrawScreenQuad(device, scale, points[0], points[1], points[2], points[3]);
 }
 
 }  // namespace
 
-void DrawKqaAnimations(AppState& app) {
-  for (KqaSlot& slot : app.kqa->slots) {
+void DrawKqaAnimations(GraphicsDevice* device, KqaSlotTable& kqa, const ScreenScale& scale) {
+  for (KqaSlot& slot : kqa.slots) {
     if (slot.active == 1) BuildPartMatrices(slot);
   }
-  if (app.device == nullptr) return;
-  for (KqaSlot& slot : app.kqa->slots) {
+  if (device == nullptr) return;
+  for (KqaSlot& slot : kqa.slots) {
     const KqaAnimation* animation = slot.animation.get();
     if (slot.active != 1 || animation == nullptr || animation->playing != 1) continue;
     const int partCount = animation->partCount < MAX_KQA_PARTS ? animation->partCount : MAX_KQA_PARTS;
-    for (int p = 1; p < partCount; ++p) DrawPart(app, slot, *animation, p);
+    for (int p = 1; p < partCount; ++p) DrawPart(*device, scale, slot, *animation, p);
   }
 }
 

@@ -3,9 +3,12 @@
 
 namespace kq {
 
-struct AppState;
+class GraphicsDevice;
+struct KqaSlotTable;
+struct ScreenScale;
 
-// Draws the occupied 2D-animation slots (called by the frame render pass after the KQB pass).
-void DrawKqaAnimations(AppState& app);
+// Chains the part matrices of the occupied 2D-animation slots and, with a device, draws their parts
+// at the 2D scale (called by the frame render pass after the KQB pass).
+void DrawKqaAnimations(GraphicsDevice* device, KqaSlotTable& kqa, const ScreenScale& scale);
 
 }  // namespace kq

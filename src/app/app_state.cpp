@@ -13,6 +13,7 @@
 #include "media/model_sounds.h"
 #include "media/sound_slots.h"
 #include "render/staging_buffer.h"
+#include "render/text_font.h"
 #include "scene/model_slots.h"
 
 namespace kq {
@@ -25,6 +26,7 @@ AppState::AppState(const Platform& platform)
       midiSynth(platform.midiSynth),
       videoDecoder(platform.videoDecoder),
       executablePath(platform.executablePath),
+      textFont(std::make_unique<TextFont>()),
       models(std::make_unique<ModelSlotTable>()),
       images(std::make_unique<ImageTable>()),
       modelDrawing(std::make_unique<ModelDrawState>()),

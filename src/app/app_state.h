@@ -10,9 +10,8 @@
 #include "app/frame_clock.h"
 #include "app/key_table.h"
 #include "display/display_state.h"
-#include "render/screen_text.h"
-#include "render/text_font.h"
 #include "scene/camera_light.h"
+#include "scene/screen_text_table.h"
 
 namespace kq {
 
@@ -34,6 +33,7 @@ struct ModelDrawState;
 struct Movie;
 struct KqaSlotTable;
 struct KqbSlotTable;
+struct TextFont;
 
 inline constexpr const char* DEFAULT_TITLE = " KQ Player 2005";
 
@@ -86,7 +86,7 @@ struct AppState {
   KeyTable keys;
   SceneLighting scene;
   ScreenTextTable text;
-  TextFont textFont;  // the screen text's device font object and glyph atlases
+  std::unique_ptr<TextFont> textFont;  // the screen text's device font object and glyph atlases, never null
   DisplayState display;
   std::vector<ScreenTextEntry> lastFrameText;  // what the last frame's text pass drew
   std::unique_ptr<ScriptProgram> program;

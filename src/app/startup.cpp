@@ -3,18 +3,17 @@
 
 #include "anim2d/kqa_slots.h"
 #include "app/app_state.h"
+#include "app/display_control.h"
 #include "app/main_loop.h"
 #include "app/shell.h"
 #include "app/show_message.h"
 #include "base/cp932.h"
 #include "base/file_system.h"
-#include "display/display_device.h"
 #include "formats/script_program.h"
 #include "loading/kqa_loading.h"
 #include "loading/kqs_loading.h"
 #include "media/media_init.h"
 #include "movie/movie_player.h"
-#include "render/screen_text.h"
 #include "script/program_reset.h"
 
 namespace kq {

@@ -1,13 +1,8 @@
 // The display device logic.
 #include "display/display_device.h"
 
-#include <string>
-
-#include "app/app_state.h"
-#include "app/shell.h"
-#include "app/window_events.h"
+#include "display/display_state.h"
 #include "display/graphics_device.h"
-#include "render/text_font.h"
 
 namespace kq {
 namespace {
@@ -15,15 +10,6 @@ namespace {
 constexpr const char* REFERENCE_RASTERIZER_NOTE =
     "\n\nSwitching to the reference rasterizer,\na software device that implements the entire\n"
     "Direct3D feature set, but runs very slowly.";
-
-// Everything a (re)made back buffer needs from the player: its size, the font objects, the
-// projection, and the view (a reset returns the device's transforms to their defaults).
-void AfterBackBufferMade(AppState& app) {
-  RefreshBackBufferSize(app);
-  CreateTextFont(app, app.text.currentFontSize);
-  ApplyProjection(app);
-  if (app.device != nullptr) app.device->SetTransform(TransformKind::View, app.scene.view);
-}
 
 }  // namespace
 
@@ -75,98 +61,35 @@ const char* DeviceErrorMessage(uint32_t code) {
   }
 }
 
-void ShowDeviceError(AppState& app, uint32_t code, int kind) {
-  if (app.display.fatalError) return;
-  bool fatal = kind == DEVICE_ERROR_FATAL || code == DEVICE_ERROR_DRIVER_INTERNAL;
+std::string DeviceErrorText(uint32_t code, int kind) {
   std::string text = DeviceErrorMessage(code);
   if (kind == DEVICE_ERROR_REFERENCE) text += REFERENCE_RASTERIZER_NOTE;
-  // The shell's box has no icon of its own: error and warning boxes look alike.
-  if (app.shell != nullptr) app.shell->ShowMessage(text, app.title);
-  if (app.clock != nullptr) RestartFrameClock(app.frame, *app.clock);
-  if (fatal) {
-    app.display.fatalError = true;
-    CloseMainWindow(app);
+  return text;
+}
+
+bool IsFatalDeviceError(uint32_t code, int kind) {
+  return kind == DEVICE_ERROR_FATAL || code == DEVICE_ERROR_DRIVER_INTERNAL;
+}
+
+void ReadBackBufferSize(const GraphicsDevice& device, int& width, int& height) {
+  int w = device.BackBufferWidth();
+  int h = device.BackBufferHeight();
+  if (w > 0 && h > 0) {
+    width = w;
+    height = h;
   }
 }
 
-void RefreshBackBufferSize(AppState& app) {
-  if (app.device == nullptr) return;
-  int width = app.device->BackBufferWidth();
-  int height = app.device->BackBufferHeight();
-  if (width > 0 && height > 0) {
-    app.backBufferWidth = width;
-    app.backBufferHeight = height;
-  }
+bool BackBufferHasSize(const GraphicsDevice& device, int width, int height) {
+  return width == device.BackBufferWidth() && height == device.BackBufferHeight();
 }
 
-void InitialiseDisplayDevice(AppState& app) {
-  app.display.preparedDevice = app.device;
-  app.display.width = app.backBufferWidth;
-  app.display.height = app.backBufferHeight;
-  app.display.multisample = app.antialiasing;
-  app.frame.deviceLost = false;
-  if (app.device == nullptr) {
-    CreateTextFont(app, app.text.currentFontSize);  // also forgets the font objects of a device gone
-    ApplyProjection(app);
-    return;
-  }
-  RefreshBackBufferSize(app);
-  app.display.width = app.backBufferWidth;
-  app.display.height = app.backBufferHeight;
-  CreateTextFont(app, app.text.currentFontSize);
-  ApplyProjection(app);
-}
-
-void PrepareDisplayDevice(AppState& app) {
-  if (app.device == app.display.preparedDevice) return;
-  InitialiseDisplayDevice(app);
-  // A device made after start-up has not seen the camera yet.
-  if (app.device != nullptr) app.device->SetTransform(TransformKind::View, app.scene.view);
-}
-
-bool ResetDisplayDevice(AppState& app) {
-  if (app.device == nullptr) return false;
-  ReleaseTextFontObjects(app.textFont);
+bool ResetDevice(GraphicsDevice& device, const DisplayState& display) {
   PresentParameters parameters;
-  parameters.width = app.display.width;
-  parameters.height = app.display.height;
-  parameters.multisample = app.display.multisample;
-  if (!app.device->Reset(parameters)) {
-    ShowDeviceError(app, DEVICE_ERROR_RESET_FAILED, DEVICE_ERROR_FATAL);
-    return false;
-  }
-  AfterBackBufferMade(app);
-  return true;
-}
-
-void FitToClientArea(AppState& app, int width, int height) {
-  if (width <= 0 || height <= 0) return;
-  PrepareDisplayDevice(app);
-  if (app.device == nullptr) {
-    app.backBufferWidth = width;
-    app.backBufferHeight = height;
-    app.display.width = width;
-    app.display.height = height;
-    CreateTextFont(app, app.text.currentFontSize);
-    ApplyProjection(app);
-    return;
-  }
-  app.display.width = width;
-  app.display.height = height;
-  if (width == app.device->BackBufferWidth() && height == app.device->BackBufferHeight()) {
-    RefreshBackBufferSize(app);
-    return;
-  }
-  ResetDisplayDevice(app);
-}
-
-void ChooseAntialiasing(AppState& app, bool antialiasing) {
-  if (app.skinningLevel == 0) antialiasing = false;
-  app.antialiasing = antialiasing;
-  PrepareDisplayDevice(app);
-  if (app.display.multisample == antialiasing) return;
-  app.display.multisample = antialiasing;
-  if (app.device != nullptr) ResetDisplayDevice(app);
+  parameters.width = display.width;
+  parameters.height = display.height;
+  parameters.multisample = display.multisample;
+  return device.Reset(parameters);
 }
 
 }  // namespace kq

@@ -1,12 +1,15 @@
-// The display device logic: setting up the device the platform made, keeping its back buffer fitted
-// to the client area, resetting it, the antialiasing choice, and the device error messages.
+// The display device logic: the device error table and how each error is shown, reading the back
+// buffer's size, and resetting the device with the parameters the display keeps. What a (re)made back
+// buffer needs from the player (font, projection, view) is the application's.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace kq {
 
-struct AppState;
+class GraphicsDevice;
+struct DisplayState;
 
 // Device error codes the messages are chosen by.
 constexpr uint32_t DEVICE_ERROR_FILE_NOT_FOUND = 0x80070002u;
@@ -32,33 +35,21 @@ enum DeviceErrorKind : int { DEVICE_ERROR_WARNING = 0, DEVICE_ERROR_FATAL = 1, D
 // The message of a code (the generic message for codes the table does not name).
 const char* DeviceErrorMessage(uint32_t code);
 
-// Shows the message for `code` with the window title as caption. Fatal errors (and the driver's
-// internal error, always) set the fatal-error flag and close the window; once that flag is set no
-// further device error is shown.
-void ShowDeviceError(AppState& app, uint32_t code, int kind);
+// The text shown for an error of `kind`: the code's message, with the software-device note for the
+// reference kind.
+std::string DeviceErrorText(uint32_t code, int kind);
 
-// Sets up the device the platform gave (start-up): reads the back-buffer size, makes the text
-// font's device objects and applies the projection. Without a device the back buffer is the client
-// area and only the projection is applied.
-void InitialiseDisplayDevice(AppState& app);
+// Whether an error closes the window: the fatal kind, and the driver's internal error always.
+bool IsFatalDeviceError(uint32_t code, int kind);
 
-// Sets up app.device when it is not the device last set up (a window made its device, or lost it);
-// the frame function calls it before every frame.
-void PrepareDisplayDevice(AppState& app);
+// Reads the back buffer's width and height from the device into `width` and `height`; a size that
+// is not positive leaves both as they were.
+void ReadBackBufferSize(const GraphicsDevice& device, int& width, int& height);
 
-// Releases the text font's device objects, resets the device with the current parameters, then
-// reads the back-buffer size, restores the font objects, the projection and the view. A failed
-// reset is shown as a fatal error; returns whether it succeeded.
-bool ResetDisplayDevice(AppState& app);
+// Whether the device's back buffer already has this size.
+bool BackBufferHasSize(const GraphicsDevice& device, int width, int height);
 
-// Makes the client-area size the back-buffer size, resetting the device when it changed.
-void FitToClientArea(AppState& app, int width, int height);
-
-// Reads the back buffer's width and height from the device (the client area without one).
-void RefreshBackBufferSize(AppState& app);
-
-// The antialiasing choice: cleared when the capability level is 0; the back buffer is multisampled
-// exactly when it is set, and the device is reset when that changes.
-void ChooseAntialiasing(AppState& app, bool antialiasing);
+// Resets the device with the size and multisampling `display` keeps; false when the reset failed.
+bool ResetDevice(GraphicsDevice& device, const DisplayState& display);
 
 }  // namespace kq

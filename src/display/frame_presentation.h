@@ -1,16 +1,20 @@
-// Draws and presents one frame after a batch of steps.
+// The device side of presenting a frame: whether a lost device can draw again, and presenting the
+// back buffer with the loss it reports.
 #pragma once
 
 namespace kq {
 
-struct AppState;
+class GraphicsDevice;
 
-// The frame function: sets up a newly made device, recovers a lost one, renders, presents, and notes
-// a loss that presenting reports. While the media window shows a clip, the frame is the clip's
-// picture: instead of the scene when the clip freezes it, over the scene drawn as usual when not.
-// No frame is drawn while the device is lost; the steps go on meanwhile. Without a device the frame
-// is still completed: the screen-text table is kept in app.lastFrameText and emptied, as the text
-// pass would.
-void PresentFrame(AppState& app);
+// What the frame does with a device that may have been lost.
+enum class LostDeviceCheck { Draw, Skip, Reset };
+
+// Draw when the device was not lost or is usable again (clearing `deviceLost`); Reset when it has
+// become ready to reset (the caller resets it and draws from the next frame on); Skip while it is
+// still lost.
+LostDeviceCheck CheckLostDevice(GraphicsDevice& device, bool& deviceLost);
+
+// Presents the back buffer; a loss that presenting reports sets `deviceLost`.
+void PresentBackBuffer(GraphicsDevice& device, bool& deviceLost);
 
 }  // namespace kq

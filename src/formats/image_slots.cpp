@@ -68,25 +68,33 @@ void ReleaseMovieImages(AppState& app) {
   }
 }
 
-const ImageEntry* ImageSlotEntry(const AppState& app, int slot) {
+const ImageEntry* ImageSlotEntry(const ImageTable& table, int slot) {
   if (!IsImageSlot(slot)) return nullptr;
-  const ImageSlot& source = app.images->slots[slot];
+  const ImageSlot& source = table.slots[slot];
   // `loaded` stays 1 after a later failed load; the index tells whether the slot shows anything.
   if (source.loaded != 1 || source.index < 0 || source.index >= MAX_IMAGE_ENTRIES) return nullptr;
-  return &app.images->entries[source.index];
+  return &table.entries[source.index];
 }
 
-bool ImageSlotSize(const AppState& app, int slot, float& width, float& height) {
-  const ImageEntry* entry = ImageSlotEntry(app, slot);
+bool ImageSlotSize(const ImageTable& table, int slot, float& width, float& height) {
+  const ImageEntry* entry = ImageSlotEntry(table, slot);
   width = entry != nullptr ? entry->width : 0.0f;
   height = entry != nullptr ? entry->height : 0.0f;
   return entry != nullptr;
 }
 
-DeviceHandle ImageSlotTexture(const AppState& app, int slot) {
-  const ImageEntry* entry = ImageSlotEntry(app, slot);
+DeviceHandle ImageSlotTexture(const ImageTable& table, int slot) {
+  const ImageEntry* entry = ImageSlotEntry(table, slot);
   return entry != nullptr ? entry->texture : 0;
 }
+
+const ImageEntry* ImageSlotEntry(const AppState& app, int slot) { return ImageSlotEntry(*app.images, slot); }
+
+bool ImageSlotSize(const AppState& app, int slot, float& width, float& height) {
+  return ImageSlotSize(*app.images, slot, width, height);
+}
+
+DeviceHandle ImageSlotTexture(const AppState& app, int slot) { return ImageSlotTexture(*app.images, slot); }
 
 void BindImageTexture(AppState& app, int image) {
   if (app.device == nullptr) return;

@@ -36,4 +36,9 @@ void BindImageTexture(AppState& app, int image);
 // The table entry a slot shows, null when none.
 const ImageEntry* ImageSlotEntry(const AppState& app, int slot);
 
+// The same on the image table itself.
+const ImageEntry* ImageSlotEntry(const ImageTable& table, int slot);
+bool ImageSlotSize(const ImageTable& table, int slot, float& width, float& height);
+DeviceHandle ImageSlotTexture(const ImageTable& table, int slot);
+
 }  // namespace kq

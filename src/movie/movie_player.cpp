@@ -8,6 +8,7 @@
 #include "anim2d/kqa_slots.h"
 #include "animation/kqb_animation.h"
 #include "app/app_state.h"
+#include "app/camera_control.h"
 #include "base/fixed_text.h"
 #include "formats/movie.h"
 #include "loading/movie_loading.h"

@@ -2,7 +2,6 @@
 // points, offset by the model's screen position.
 #include "render/kqb_drawing.h"
 
-#include "app/app_state.h"
 #include "display/graphics_device.h"
 #include "formats/kqb_model.h"
 #include "render/screen_primitives.h"
@@ -43,11 +42,11 @@ bool MakeCorner(const KqbModel& m, const KqbGroup& group, const KqbCorner& corne
   return true;
 }
 
-void DrawGroup(AppState& app, const KqbSlot& s, int g) {
+void DrawGroup(GraphicsDevice& device, const ScreenScale& scale, const KqbSlot& s, int g) {
   const KqbModel& m = *s.model;
   const KqbGroup& group = m.kqbGroups[g];
   const int t = group.textureIndex;
-  app.device->SetTexture(t >= 0 && t < MAX_KQB_TEXTURES ? s.textures[t] : 0);
+  device.SetTexture(t >= 0 && t < MAX_KQB_TEXTURES ? s.textures[t] : 0);
   for (const KqbFace& face : m.kqbFaces) {
     if (face.used != 1 || face.group != g || face.cornerCount < 3) continue;
     for (int tri = 0; tri + 2 < face.cornerCount; ++tri) {
@@ -56,22 +55,21 @@ void DrawGroup(AppState& app, const KqbSlot& s, int g) {
           !MakeCorner(m, group, face.corners[tri + 1], v[1]) ||
           !MakeCorner(m, group, face.corners[tri + 2], v[2]))
         continue;  // a corner without a point draws nothing
-      DrawScreenTriangle(app, v[0], v[1], v[2]);
+      DrawScreenTriangle(device, scale, v[0], v[1], v[2]);
     }
   }
 }
 
 }  // namespace
 
-void DrawKqbModels(AppState& app) {
-  if (app.device == nullptr) return;
-  for (const KqbSlot& s : app.kqb->slots) {
+void DrawKqbModels(GraphicsDevice& device, const KqbSlotTable& kqb, const ScreenScale& scale) {
+  for (const KqbSlot& s : kqb.slots) {
     if (s.active != 1 || !s.model) continue;
-    app.device->SetRenderState(RenderState::FillMode, FILL_SOLID);
-    app.device->SetRenderState(RenderState::AlphaBlendEnable, 1);
+    device.SetRenderState(RenderState::FillMode, FILL_SOLID);
+    device.SetRenderState(RenderState::AlphaBlendEnable, 1);
     const int groups = s.model->kqbGroupCount < MAX_KQB_GROUPS ? s.model->kqbGroupCount : MAX_KQB_GROUPS;
     for (int g = 0; g < groups; ++g) {
-      if (s.model->kqbGroups[g].displayMode != 0) DrawGroup(app, s, g);
+      if (s.model->kqbGroups[g].displayMode != 0) DrawGroup(device, scale, s, g);
     }
   }
 }

@@ -3,9 +3,11 @@
 
 namespace kq {
 
-struct AppState;
+class GraphicsDevice;
+struct KqbSlotTable;
+struct ScreenScale;
 
-// Draws the occupied KQB slots (called by the frame render pass after the 3D passes).
-void DrawKqbModels(AppState& app);
+// Draws the occupied KQB slots at the 2D scale (called by the frame render pass after the 3D passes).
+void DrawKqbModels(GraphicsDevice& device, const KqbSlotTable& kqb, const ScreenScale& scale);
 
 }  // namespace kq

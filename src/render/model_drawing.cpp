@@ -8,7 +8,6 @@
 #include "animation/matrix_math.h"
 #include "animation/mesh_corners.h"
 #include "animation/model_buffers.h"
-#include "app/app_state.h"
 #include "display/graphics_device.h"
 #include "render/staging_buffer.h"
 #include "render/tessellation.h"
@@ -103,12 +102,13 @@ void BuildFaceTriangles(const ModelRecord& record, const Face& face, const Group
 
 // Builds and draws group g's triangles from the faces `select` accepts, in face order.
 template <class Select>
-void DrawGroupTriangles(AppState& app, int slot, const ModelRecord& record, int g, Select select) {
+void DrawGroupTriangles(GraphicsDevice& device, ModelDrawState& state, int slot, const ModelRecord& record, int g,
+                        Select select) {
   const Group& group = record.groups[g];
   StagingDraw draw;
   draw.displayMode = group.displayMode;
   draw.curved = group.displayMode == DISPLAY_CURVED;
-  StagingBuilder out(*app.device, *app.modelDrawing, draw);
+  StagingBuilder out(device, state, draw);
   const uint32_t specular = GroupSpecular(group);
   const bool invisibleFront = slot == INVISIBLE_FRONT_SLOT;
   Face groupFace;
@@ -164,8 +164,8 @@ void DrawGroupPointsAndLines(GraphicsDevice& device, const ModelRecord& record, 
 }
 
 // Draw modes 0 to 2, group by group.
-void DrawGroups(AppState& app, int slot, const ModelRecord& record, const SlotResources& resources) {
-  GraphicsDevice& device = *app.device;
+void DrawGroups(GraphicsDevice& device, ModelDrawState& state, int slot, const ModelRecord& record,
+                const SlotResources& resources) {
   const SharedVertexMesh* mesh = resources.buffers.sharedMesh.get();
   const int32_t meshVertices = mesh != nullptr ? std::max(mesh->vertexCount, 0) : 0;
   if (record.drawMode == 1 || record.drawMode == 2) device.SetFVF(FVF_BUFFER_VERTEX);
@@ -177,7 +177,8 @@ void DrawGroups(AppState& app, int slot, const ModelRecord& record, const SlotRe
     device.SetRenderState(RenderState::SpecularEnable, static_cast<uint32_t>(group.specularEnabled));
     const int32_t count = resources.bufferCounts[g];
     if (record.drawMode == 0) {
-      DrawGroupTriangles(app, slot, record, g, [](size_t, const Face& face) { return face.used == 1; });
+      DrawGroupTriangles(device, state, slot, record, g,
+                         [](size_t, const Face& face) { return face.used == 1; });
     } else if (record.drawMode == 1) {
       if (count > 0 && resources.vertexBuffers[g] != 0) {
         device.SetStreamSource(resources.vertexBuffers[g], 0, sizeof(DeviceVertex));
@@ -205,8 +206,8 @@ Matrix4 BoneBlendMatrix(const SlotResources& resources, int32_t bone) {
 }
 
 // Draw mode 3: the batches of every visible group blended on the device, then the mixed faces.
-void DrawBlendedModel(AppState& app, int slot, const ModelRecord& record, const SlotResources& resources) {
-  GraphicsDevice& device = *app.device;
+void DrawBlendedModel(GraphicsDevice& device, ModelDrawState& state, int slot, const ModelRecord& record,
+                      const SlotResources& resources) {
   const BonePairBatches* batches = resources.buffers.bonePairBatches.get();
   const int groups = GroupsOf(record);
   device.SetRenderState(RenderState::VertexBlend, VERTEX_BLEND_ONE_WEIGHT);
@@ -240,7 +241,7 @@ void DrawBlendedModel(AppState& app, int slot, const ModelRecord& record, const 
     device.SetRenderState(RenderState::SpecularEnable, static_cast<uint32_t>(group.specularEnabled));
     if (batches != nullptr) {
       const std::vector<uint8_t>& mixed = batches->mixedFaceFlags;
-      DrawGroupTriangles(app, slot, record, g,
+      DrawGroupTriangles(device, state, slot, record, g,
                          [&mixed](size_t f, const Face&) { return f < mixed.size() && mixed[f] != 0; });
     }
     DrawGroupPointsAndLines(device, record, g);
@@ -338,28 +339,27 @@ void DrawModelLine(GraphicsDevice& device, const ModelPointEnd& end0, const Mode
   device.SetRenderState(RenderState::Lighting, 1);
 }
 
-void DrawModel(AppState& app, int slot) {
-  const ModelRecord* record = SlotRecord(app, slot);
-  const SlotResources* resources = SlotResourcesOf(app, slot);
-  if (app.device == nullptr || !app.modelDrawing || record == nullptr || resources == nullptr) return;
-  GraphicsDevice& device = *app.device;
+void DrawModel(GraphicsDevice& device, ModelDrawState& state, const ModelSlotTable& models, int slot) {
+  if (slot < 0 || slot >= MAX_MODEL_SLOTS) return;
+  const ModelRecord* record = models.slots[slot].record.get();
+  const SlotResources* resources = models.slots[slot].resources.get();
+  if (record == nullptr || resources == nullptr) return;
   ApplyModelFillMode(device, record->fillMode);
   device.SetRenderState(RenderState::Lighting, record->lightingEnabled == 1 ? 1 : 0);
   if (record->drawMode >= 0 && record->drawMode <= 2) {
-    DrawGroups(app, slot, *record, *resources);
+    DrawGroups(device, state, slot, *record, *resources);
   } else if (record->drawMode == 3) {
-    DrawBlendedModel(app, slot, *record, *resources);
+    DrawBlendedModel(device, state, slot, *record, *resources);
   }
 }
 
-void DrawModelSlots(AppState& app) {
-  if (app.device == nullptr || !app.modelDrawing) return;
+void DrawModelSlots(GraphicsDevice& device, ModelDrawState& state, const ModelSlotTable& models) {
   for (int slot = 0; slot < MAX_MODEL_SLOTS; ++slot) {
-    const ModelRecord* record = SlotRecord(app, slot);
-    const SlotResources* resources = SlotResourcesOf(app, slot);
+    const ModelRecord* record = models.slots[slot].record.get();
+    const SlotResources* resources = models.slots[slot].resources.get();
     if (record == nullptr || resources == nullptr || record->inUse != 1) continue;
-    app.device->SetTransform(TransformKind::World, resources->worldMatrix);
-    DrawModel(app, slot);
+    device.SetTransform(TransformKind::World, resources->worldMatrix);
+    DrawModel(device, state, models, slot);
   }
 }
 

@@ -10,19 +10,21 @@
 
 namespace kq {
 
-struct AppState;
 struct SlotResources;
+struct ModelSlotTable;
+struct ModelDrawState;
 class GraphicsDevice;
 
 // The slot whose front triangles are drawn pushed out along their normals and fully transparent.
 inline constexpr int INVISIBLE_FRONT_SLOT = 60;
 
-// Draws the occupied model slots in slot order (called by the frame render pass).
-void DrawModelSlots(AppState& app);
+// Draws the occupied model slots in slot order (called by the frame render pass); `state` is the
+// staging buffer and tessellation tables the triangles are built in.
+void DrawModelSlots(GraphicsDevice& device, ModelDrawState& state, const ModelSlotTable& models);
 
-// Draws one slot's model; the world transform must already be the slot's world matrix, and is so
-// again afterwards.
-void DrawModel(AppState& app, int slot);
+// Draws one slot's model (nothing for an empty slot or a number outside 0..63); the world transform
+// must already be the slot's world matrix, and is so again afterwards.
+void DrawModel(GraphicsDevice& device, ModelDrawState& state, const ModelSlotTable& models, int slot);
 
 // Fill and shade mode of a group's display mode: 1 points, 2 wireframe, 3 solid flat, 4 and 5
 // solid Gouraud; other values change nothing.

@@ -5,11 +5,10 @@
 #include <cstdint>
 
 #include "animation/matrix_math.h"
-#include "app/app_state.h"
 #include "display/graphics_device.h"
 #include "formats/image_slots.h"
 #include "formats/movie.h"
-#include "movie/movie_player.h"
+#include "movie/movie_keys.h"
 #include "render/screen_primitives.h"
 
 namespace kq {
@@ -30,9 +29,7 @@ int32_t ColourComponent(float value) {
 
 }  // namespace
 
-void DrawMovieImages(AppState& app) {
-  if (app.device == nullptr) return;
-  Movie& movie = *app.movie;
+void DrawMovieImages(GraphicsDevice& device, const ScreenScale& scale, const ImageTable& images, Movie& movie) {
   constexpr float INSET_LOW = 0.01f;
   constexpr float INSET_HIGH = 0.99f;
   const float cornerU[4] = {INSET_LOW, INSET_HIGH, INSET_HIGH, INSET_LOW};
@@ -40,13 +37,13 @@ void DrawMovieImages(AppState& app) {
   for (int i = 0; i < movie.objectCount; ++i) {
     const MovieObject& object = movie.objects[i];
     if (object.kind != MOVIE_IMAGE || object.keyCount <= 0) continue;
-    DeviceHandle texture = ImageSlotTexture(app, i);
+    DeviceHandle texture = ImageSlotTexture(images, i);
     if (texture == 0) continue;
-    EvaluateMovieObject(app, i);
+    EvaluateMovieObject(movie.objects[i]);
     const float* v = object.values;
     float width = 0.0f;
     float height = 0.0f;
-    ImageSlotSize(app, i, width, height);
+    ImageSlotSize(images, i, width, height);
     Matrix4 placement = MatrixMultiply(MatrixMultiply(MatrixScaling(v[MOVIE_SCALE], v[MOVIE_SCALE + 1], 0.0f),
                                                       MatrixRotationZ(v[MOVIE_ROTATION + 2])),
                                        MatrixTranslation(v[MOVIE_POSITION], v[MOVIE_POSITION + 1], 0.0f));
@@ -66,8 +63,8 @@ void DrawMovieImages(AppState& app) {
       points[c].u = cornerU[c];
       points[c].v = cornerV[c];
     }
-    app.device->SetTexture(texture);
-    DrawScreenQuad(app, points[0], points[1], points[2], points[3]);
+    device.SetTexture(texture);
+    DrawScreenQuad(device, scale, points[0], points[1], points[2], points[3]);
   }
 }
 

@@ -3,9 +3,13 @@
 
 namespace kq {
 
-struct AppState;
+class GraphicsDevice;
+struct ImageTable;
+struct Movie;
+struct ScreenScale;
 
-// Draws the image objects of the playing movie in object order (called only while a movie plays).
-void DrawMovieImages(AppState& app);
+// Draws the image objects of the playing movie in object order, each evaluated at its current key
+// and drawn with the image slot of its number, at the 2D scale (called only while a movie plays).
+void DrawMovieImages(GraphicsDevice& device, const ScreenScale& scale, const ImageTable& images, Movie& movie);
 
 }  // namespace kq

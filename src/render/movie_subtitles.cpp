@@ -4,22 +4,20 @@
 
 #include <string_view>
 
-#include "app/app_state.h"
 #include "formats/movie.h"
 #include "movie/movie_keys.h"
 #include "render/text_pass.h"
 
 namespace kq {
 
-void DrawMovieSubtitles(AppState& app) {
-  const Movie& movie = *app.movie;
+void DrawMovieSubtitles(const TextTarget& target, const Movie& movie) {
   if (!movie.loaded) return;
   for (int i = 0; i < movie.objectCount; ++i) {
     const MovieObject& object = movie.objects[i];
     if (object.kind != MOVIE_SUBTITLE) continue;
     std::string_view text;
     if (!MovieSubtitleText(movie, object, text)) continue;
-    DrawSubtitleText(app, text);
+    DrawSubtitleText(target, text);
   }
 }
 

@@ -3,9 +3,11 @@
 
 namespace kq {
 
-struct AppState;
+struct Movie;
+struct TextTarget;
 
-// Draws the subtitle object of the loaded movie (each with DrawSubtitleText), in object order.
-void DrawMovieSubtitles(AppState& app);
+// Draws the subtitle objects of `movie` when it is loaded (each with DrawSubtitleText), in object
+// order.
+void DrawMovieSubtitles(const TextTarget& target, const Movie& movie);
 
 }  // namespace kq

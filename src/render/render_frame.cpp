@@ -2,9 +2,8 @@
 #include "render/render_frame.h"
 
 #include "anim2d/kqa_drawing.h"
-#include "app/app_state.h"
 #include "display/graphics_device.h"
-#include "formats/image_slots.h"
+#include "scene/camera_light.h"
 #include "render/kqb_drawing.h"
 #include "render/model_drawing.h"
 #include "render/movie_images.h"
@@ -24,15 +23,15 @@ uint32_t ClearColour(const SceneLighting& scene) {
          (static_cast<uint32_t>(scene.background[2]) & 0xFF);
 }
 
-void DrawFadeOverlay(AppState& app) {
-  int alpha = FadeOverlayAlpha(app.scene.fadeValue);
+void DrawFadeOverlay(GraphicsDevice& device, const ScreenScale& scale, float fadeValue) {
+  int alpha = FadeOverlayAlpha(fadeValue);
   if (alpha <= 0) return;
   if (alpha > 255) alpha = 255;
-  BindImageTexture(app, -1);
+  device.SetTexture(0);  // no image: a plain quad
   // The corners are the virtual screen's: scaled, they are the back buffer's at every size.
   const int w = VIRTUAL_SCREEN_WIDTH;
   const int h = VIRTUAL_SCREEN_HEIGHT;
-  DrawScreenQuad(app, {0, 0, 0, 0, 0, alpha, SCREEN_UV_LOW, SCREEN_UV_LOW},
+  DrawScreenQuad(device, scale, {0, 0, 0, 0, 0, alpha, SCREEN_UV_LOW, SCREEN_UV_LOW},
                  {w, 0, 0, 0, 0, alpha, SCREEN_UV_HIGH, SCREEN_UV_LOW},
                  {w, h, 0, 0, 0, alpha, SCREEN_UV_HIGH, SCREEN_UV_HIGH},
                  {0, h, 0, 0, 0, alpha, SCREEN_UV_LOW, SCREEN_UV_HIGH});
@@ -40,8 +39,7 @@ void DrawFadeOverlay(AppState& app) {
 
 }  // namespace
 
-Light MakeSceneLight(const AppState& app) {
-  const SceneLighting& scene = app.scene;
+Light MakeSceneLight(const SceneLighting& scene) {
   Light light;
   light.type = LightType::Point;
   light.diffuse = {scene.lightColour[0], scene.lightColour[1], scene.lightColour[2], 0.0f};
@@ -95,35 +93,35 @@ void SetFrameRenderDefaults(GraphicsDevice& device) {
 
 int FadeOverlayAlpha(float fadeValue) { return 255 - static_cast<int>(fadeValue * 255.0f); }
 
-int RenderFrame(AppState& app) {
-  if (app.videoPlaying || app.device == nullptr) return 0;
-  GraphicsDevice& device = *app.device;
-  device.Clear(CLEAR_TARGET | CLEAR_DEPTH, ClearColour(app.scene), 1.0f);
+int RenderFrame(const FrameInputs& frame) {
+  GraphicsDevice& device = frame.device;
+  device.Clear(CLEAR_TARGET | CLEAR_DEPTH, ClearColour(frame.scene), 1.0f);
   device.SetRenderState(RenderState::ShadeMode, SHADE_GOURAUD);
   device.SetRenderState(RenderState::AlphaBlendEnable, 1);
   device.SetMaterial(MakeFrameMaterial());
-  device.SetLight(SCENE_LIGHT_INDEX, MakeSceneLight(app));
+  device.SetLight(SCENE_LIGHT_INDEX, MakeSceneLight(frame.scene));
   device.LightEnable(SCENE_LIGHT_INDEX, true);
   if (!device.BeginScene()) return 0;
   SetFrameRenderDefaults(device);
 
   device.SetRenderState(RenderState::AlphaBlendEnable, 1);
-  DrawGroundShadows(app);
-  DrawModelSlots(app);
-  DrawOutlines(app);
+  DrawGroundShadows(device, frame.modelDrawing, frame.models);
+  DrawModelSlots(device, frame.modelDrawing, frame.models);
+  DrawOutlines(device, frame.modelDrawing, frame.models);
 
   device.SetTransform(TransformKind::World, Matrix4{});
   device.SetTexture(0);
   // Everything 2D from here on is sampled unfiltered; the mip filter stays linear.
   device.SetSamplerState(SamplerState::MinFilter, FILTER_NONE);
   device.SetSamplerState(SamplerState::MagFilter, FILTER_NONE);
-  DrawKqbModels(app);
-  DrawKqaAnimations(app);
-  if (app.movieState == 1) DrawMovieImages(app);
+  const ScreenScale scale = ScreenScaleOf(frame.text.table);
+  DrawKqbModels(device, frame.kqb, scale);
+  DrawKqaAnimations(&device, frame.kqa, scale);
+  if (frame.movieImages) DrawMovieImages(device, scale, frame.images, frame.movie);
   device.SetTexture(0);
 
-  DrawTextTable(app);
-  DrawFadeOverlay(app);
+  DrawTextTable(frame.text, frame.movie, frame.lastFrameText);
+  DrawFadeOverlay(device, ScreenScaleOf(frame.text.table), frame.scene.fadeValue);
   device.EndScene();
   return 0;
 }

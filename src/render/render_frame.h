@@ -2,18 +2,44 @@
 // 2D passes, the screen text and the fade overlay, into the back buffer.
 #pragma once
 
+#include <vector>
+
 #include "display/device_types.h"
+#include "render/screen_text.h"
 
 namespace kq {
 
-struct AppState;
 class GraphicsDevice;
+struct SceneLighting;
+struct ModelSlotTable;
+struct ModelDrawState;
+struct KqbSlotTable;
+struct KqaSlotTable;
+struct ImageTable;
+struct Movie;
 
 // The light index the scene light takes.
 constexpr int SCENE_LIGHT_INDEX = 1;
 
+// Everything one frame draws from. The tables are read, except what drawing itself keeps: the
+// staging buffer, the KQA part matrices, the movie's evaluated image values, the text table (emptied)
+// and its font, and the texts drawn.
+struct FrameInputs {
+  GraphicsDevice& device;
+  const SceneLighting& scene;
+  const ModelSlotTable& models;
+  ModelDrawState& modelDrawing;
+  const KqbSlotTable& kqb;
+  KqaSlotTable& kqa;
+  const ImageTable& images;
+  Movie& movie;
+  bool movieImages;  // a movie plays: its image objects are drawn
+  TextTarget text;
+  std::vector<ScreenTextEntry>& lastFrameText;
+};
+
 // The scene's point light from the light colour, ambient colour and position.
-Light MakeSceneLight(const AppState& app);
+Light MakeSceneLight(const SceneLighting& scene);
 
 // The material every lit model uses: white diffuse and ambient, power 20.
 Material MakeFrameMaterial();
@@ -26,8 +52,7 @@ void SetFrameRenderDefaults(GraphicsDevice& device);
 // The alpha of the fade overlay for a fade value (1: none, 0: black).
 int FadeOverlayAlpha(float fadeValue);
 
-// Draws one frame; nothing while a video plays, without a device, or when the scene cannot begin.
-// Returns 0 in every case.
-int RenderFrame(AppState& app);
+// Draws one frame; nothing when the scene cannot begin. Returns 0 in every case.
+int RenderFrame(const FrameInputs& frame);
 
 }  // namespace kq

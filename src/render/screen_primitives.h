@@ -5,10 +5,11 @@
 #include <cstdint>
 
 #include "display/device_types.h"
+#include "scene/screen_text_table.h"
 
 namespace kq {
 
-struct AppState;
+class GraphicsDevice;
 
 // The virtual screen the corners are given on; the 2D scale maps it onto the back buffer.
 constexpr int32_t VIRTUAL_SCREEN_WIDTH = 640;
@@ -27,18 +28,28 @@ struct ScreenPoint {
   float v = 0.0f;
 };
 
+// The 2D scale: back-buffer pixels per virtual pixel across and down (the screen-text table keeps it
+// as scale2dX and scale2dY).
+struct ScreenScale {
+  float x = 1.0f;
+  float y = 1.0f;
+};
+
+inline ScreenScale ScreenScaleOf(const ScreenTextTable& table) { return {table.scale2dX, table.scale2dY}; }
+
 // The colour packed A, R, G, B from high byte to low, each component masked to 8 bits.
 uint32_t PackScreenColour(int32_t r, int32_t g, int32_t b, int32_t a);
 
 // The screen vertex of a corner: x and y multiplied by the 2D scale, z 0, rhw 1.
-ScreenVertex MakeScreenVertex(const AppState& app, const ScreenPoint& point);
+ScreenVertex MakeScreenVertex(const ScreenScale& scale, const ScreenPoint& point);
 
 // Draws the quad of the four corners in order as a triangle fan, then sets the destination blend to
-// inverse source alpha. Nothing happens without a device.
-void DrawScreenQuad(AppState& app, const ScreenPoint& v0, const ScreenPoint& v1, const ScreenPoint& v2,
-                    const ScreenPoint& v3);
+// inverse source alpha.
+void DrawScreenQuad(GraphicsDevice& device, const ScreenScale& scale, const ScreenPoint& v0,
+                    const ScreenPoint& v1, const ScreenPoint& v2, const ScreenPoint& v3);
 
 // Draws one triangle of three corners, then sets the destination blend to inverse source alpha.
-void DrawScreenTriangle(AppState& app, const ScreenPoint& v0, const ScreenPoint& v1, const ScreenPoint& v2);
+void DrawScreenTriangle(GraphicsDevice& device, const ScreenScale& scale, const ScreenPoint& v0,
+                        const ScreenPoint& v1, const ScreenPoint& v2);
 
 }  // namespace kq

@@ -1,34 +1,16 @@
-// Screen-text table entries.
+// The screen text's font set-up.
 #include "render/screen_text.h"
 
-#include "app/app_state.h"
-#include "base/fixed_text.h"
 #include "render/text_font.h"
 
 namespace kq {
 
-void PrintText(AppState& app, int32_t x, int32_t y, std::string_view text) {
-  if (app.frame.stepsRemaining != 0) return;
-  ScreenTextTable& table = app.text;
-  if (table.count >= MAX_SCREEN_TEXT) return;
-  ScreenTextEntry& entry = table.entries[table.count];
-  CopyToField(entry.text, text);
-  entry.x = x;
-  entry.y = y;
-  entry.r = table.colour[0];
-  entry.g = table.colour[1];
-  entry.b = table.colour[2];
-  entry.a = table.colour[3];
-  entry.size = table.textSize;
-  table.count++;
-}
-
-void CreateTextFont(AppState& app, float size) {
-  ScreenTextTable& table = app.text;
+void CreateTextFont(const TextTarget& target, float size) {
+  ScreenTextTable& table = target.table;
   table.currentFontSize = size;
-  table.scale2dX = static_cast<float>(app.backBufferWidth) * 0.0015625f;
-  table.scale2dY = static_cast<float>(app.backBufferHeight) * 0.0020833334f;
-  MakeTextFontObject(app.textFont, app.device, TextCellHeight(table.scale2dX, size));
+  table.scale2dX = static_cast<float>(target.backBufferWidth) * 0.0015625f;
+  table.scale2dY = static_cast<float>(target.backBufferHeight) * 0.0020833334f;
+  MakeTextFontObject(target.font, target.device, TextCellHeight(table.scale2dX, size));
 }
 
 int TextCellHeight(float scale2dX, float size) {

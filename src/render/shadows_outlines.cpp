@@ -7,7 +7,6 @@
 
 #include "animation/matrix_math.h"
 #include "animation/mesh_corners.h"
-#include "app/app_state.h"
 #include "display/graphics_device.h"
 #include "render/model_drawing.h"
 #include "render/staging_buffer.h"
@@ -123,27 +122,23 @@ void DrawOutline(GraphicsDevice& device, ModelDrawState& state, const ModelRecor
 
 }  // namespace
 
-void DrawGroundShadows(AppState& app) {
-  if (app.device == nullptr || !app.modelDrawing) return;
-  GraphicsDevice& device = *app.device;
+void DrawGroundShadows(GraphicsDevice& device, ModelDrawState& state, const ModelSlotTable& models) {
   for (int slot = 0; slot < MAX_MODEL_SLOTS; ++slot) {
-    const ModelRecord* record = SlotRecord(app, slot);
-    const SlotResources* resources = SlotResourcesOf(app, slot);
+    const ModelRecord* record = models.slots[slot].record.get();
+    const SlotResources* resources = models.slots[slot].resources.get();
     if (record == nullptr || resources == nullptr || record->inUse != 1 || !CastsShadow(*record)) continue;
-    DrawShadow(device, *app.modelDrawing, *record, *resources);
+    DrawShadow(device, state, *record, *resources);
   }
   device.SetRenderState(RenderState::FillMode, FILL_SOLID);
 }
 
-void DrawOutlines(AppState& app) {
-  if (app.device == nullptr || !app.modelDrawing) return;
-  GraphicsDevice& device = *app.device;
+void DrawOutlines(GraphicsDevice& device, ModelDrawState& state, const ModelSlotTable& models) {
   for (int slot = 0; slot < MAX_MODEL_SLOTS; ++slot) {
-    const ModelRecord* record = SlotRecord(app, slot);
-    const SlotResources* resources = SlotResourcesOf(app, slot);
+    const ModelRecord* record = models.slots[slot].record.get();
+    const SlotResources* resources = models.slots[slot].resources.get();
     if (record == nullptr || resources == nullptr || record->inUse != 1 || record->outlineEnabled != 1)
       continue;
-    DrawOutline(device, *app.modelDrawing, *record, *resources);
+    DrawOutline(device, state, *record, *resources);
   }
   device.SetRenderState(RenderState::Lighting, 1);
   device.SetRenderState(RenderState::FillMode, FILL_SOLID);

@@ -3,12 +3,14 @@
 
 namespace kq {
 
-struct AppState;
+class GraphicsDevice;
+struct ModelDrawState;
+struct ModelSlotTable;
 
 // Draws the ground shadows of the models that cast one.
-void DrawGroundShadows(AppState& app);
+void DrawGroundShadows(GraphicsDevice& device, ModelDrawState& state, const ModelSlotTable& models);
 
 // Draws the outlines of the models that have one.
-void DrawOutlines(AppState& app);
+void DrawOutlines(GraphicsDevice& device, ModelDrawState& state, const ModelSlotTable& models);
 
 }  // namespace kq

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/app_state.h"
 #include "base/fixed_text.h"
 #include "display/graphics_device.h"
 #include "render/movie_subtitles.h"
@@ -24,35 +23,35 @@ uint32_t TextColour(const ScreenTextEntry& entry) {
          ((static_cast<uint32_t>(entry.g) & 0xFF) << 8) | (static_cast<uint32_t>(entry.b) & 0xFF);
 }
 
-bool FontReady(const AppState& app) {
-  return HasTextFontObject(app.textFont) && app.textFont.device == app.device;
+bool FontReady(const TextTarget& target) {
+  return HasTextFontObject(target.font) && target.font.device == target.device;
 }
 
 }  // namespace
 
-void TextPixelPosition(const AppState& app, int32_t x, int32_t y, int& px, int& py) {
+void TextPixelPosition(int backBufferWidth, int backBufferHeight, int32_t x, int32_t y, int& px, int& py) {
   // The products are taken in 64 bits: far-off positions must not overflow.
-  px = TruncateToInt(static_cast<double>(static_cast<int64_t>(x) * app.backBufferWidth) * 0.0015625);
-  py = TruncateToInt(static_cast<double>(static_cast<int64_t>(y) * app.backBufferHeight) * 0.0020833334);
+  px = TruncateToInt(static_cast<double>(static_cast<int64_t>(x) * backBufferWidth) * 0.0015625);
+  py = TruncateToInt(static_cast<double>(static_cast<int64_t>(y) * backBufferHeight) * 0.0020833334);
 }
 
-void DrawTextTable(AppState& app) {
-  ScreenTextTable& table = app.text;
-  if (!FontReady(app)) CreateTextFont(app, table.currentFontSize);
-  app.lastFrameText.assign(table.entries, table.entries + table.count);
+void DrawTextTable(const TextTarget& target, const Movie& movie, std::vector<ScreenTextEntry>& lastFrameText) {
+  ScreenTextTable& table = target.table;
+  if (!FontReady(target)) CreateTextFont(target, table.currentFontSize);
+  lastFrameText.assign(table.entries, table.entries + table.count);
   for (int i = 0; i < table.count; ++i) {
     const ScreenTextEntry& entry = table.entries[i];
-    if (entry.size != table.currentFontSize) CreateTextFont(app, entry.size);
+    if (entry.size != table.currentFontSize) CreateTextFont(target, entry.size);
     if (!(table.currentFontSize > 0.0f)) continue;
     int px = 0;
     int py = 0;
-    TextPixelPosition(app, entry.x, entry.y, px, py);
-    DrawTextAtPixel(app.textFont, px, py, FieldText(entry.text), TextColour(entry));
+    TextPixelPosition(target.backBufferWidth, target.backBufferHeight, entry.x, entry.y, px, py);
+    DrawTextAtPixel(target.font, px, py, FieldText(entry.text), TextColour(entry));
   }
-  DrawMovieSubtitles(app);
-  FlushText(app.textFont);
+  DrawMovieSubtitles(target, movie);
+  FlushText(target.font);
   table.count = 0;
-  if (app.device != nullptr) app.device->SetTexture(0);
+  if (target.device != nullptr) target.device->SetTexture(0);
 }
 
 int32_t SubtitleVirtualX(std::string_view cp932Text) {
@@ -61,14 +60,15 @@ int32_t SubtitleVirtualX(std::string_view cp932Text) {
   return (40 - length) * 8;
 }
 
-void DrawSubtitleText(AppState& app, std::string_view cp932Text) {
-  if (app.text.currentFontSize != SUBTITLE_FONT_SIZE || !FontReady(app))
-    CreateTextFont(app, SUBTITLE_FONT_SIZE);
-  if (!(app.text.currentFontSize > 0.0f)) return;
+void DrawSubtitleText(const TextTarget& target, std::string_view cp932Text) {
+  if (target.table.currentFontSize != SUBTITLE_FONT_SIZE || !FontReady(target))
+    CreateTextFont(target, SUBTITLE_FONT_SIZE);
+  if (!(target.table.currentFontSize > 0.0f)) return;
   int px = 0;
   int py = 0;
-  TextPixelPosition(app, SubtitleVirtualX(cp932Text), SUBTITLE_Y, px, py);
-  DrawTextAtPixel(app.textFont, px, py, cp932Text, 0xFFFFFFFFu);
+  TextPixelPosition(target.backBufferWidth, target.backBufferHeight, SubtitleVirtualX(cp932Text), SUBTITLE_Y,
+                    px, py);
+  DrawTextAtPixel(target.font, px, py, cp932Text, 0xFFFFFFFFu);
 }
 
 }  // namespace kq

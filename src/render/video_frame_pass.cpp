@@ -3,16 +3,14 @@
 
 #include <vector>
 
-#include "app/app_state.h"
 #include "display/graphics_device.h"
-#include "media/media_state.h"
+#include "media/video_decoder.h"
 
 namespace kq {
 namespace {
 
 // Copies the picture into the cached texture, making the texture again when its size changed.
-bool UploadPicture(AppState& app, const VideoFrame& picture) {
-  VideoTextureCache& cache = *app.videoTexture;
+bool UploadPicture(GraphicsDevice& device, VideoTextureCache& cache, const VideoFrame& picture) {
   size_t pixels = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
   if (picture.width <= 0 || picture.height <= 0 || picture.rgba.size() < pixels * 4) return false;
   if (cache.filled && cache.texture != 0 && cache.serial == picture.serial && cache.width == picture.width &&
@@ -26,10 +24,10 @@ bool UploadPicture(AppState& app, const VideoFrame& picture) {
   }
   TexturePixels level{picture.width, picture.height, argb.data()};
   if (cache.texture != 0 && cache.width == picture.width && cache.height == picture.height) {
-    if (!app.device->UpdateTexture(cache.texture, 0, 0, level)) return false;
+    if (!device.UpdateTexture(cache.texture, 0, 0, level)) return false;
   } else {
-    ReleaseVideoTexture(app);
-    cache.texture = app.device->CreateTexture(&level, 1);
+    ReleaseVideoTexture(&device, cache);
+    cache.texture = device.CreateTexture(&level, 1);
     if (cache.texture == 0) return false;
     cache.width = picture.width;
     cache.height = picture.height;
@@ -41,9 +39,8 @@ bool UploadPicture(AppState& app, const VideoFrame& picture) {
 
 }  // namespace
 
-bool RenderVideoFrame(AppState& app) {
-  GraphicsDevice& device = *app.device;
-  bool textured = UploadPicture(app, app.media->frame);
+bool RenderVideoFrame(GraphicsDevice& device, VideoTextureCache& cache, const VideoFrame& picture) {
+  bool textured = UploadPicture(device, cache, picture);
   device.Clear(CLEAR_TARGET | CLEAR_DEPTH, 0xFF000000u, 1.0f);
   if (!device.BeginScene()) return false;
   if (textured) {
@@ -58,7 +55,7 @@ bool RenderVideoFrame(AppState& app) {
     device.SetTextureStageState(TextureStageState::ColorArg1, TEXARG_TEXTURE);
     device.SetTextureStageState(TextureStageState::ColorArg2, TEXARG_DIFFUSE);
     device.SetTextureStageState(TextureStageState::ColorOp, TEXOP_MODULATE);
-    device.SetTexture(app.videoTexture->texture);
+    device.SetTexture(cache.texture);
     // Clockwise on screen, so the quad is not culled; pixel edges, not centres, bound it.
     const float w = static_cast<float>(device.BackBufferWidth());
     const float h = static_cast<float>(device.BackBufferHeight());
@@ -77,9 +74,8 @@ bool RenderVideoFrame(AppState& app) {
   return true;
 }
 
-void ReleaseVideoTexture(AppState& app) {
-  VideoTextureCache& cache = *app.videoTexture;
-  if (cache.texture != 0 && app.device != nullptr) app.device->ReleaseTexture(cache.texture);
+void ReleaseVideoTexture(GraphicsDevice* device, VideoTextureCache& cache) {
+  if (cache.texture != 0 && device != nullptr) device->ReleaseTexture(cache.texture);
   cache = VideoTextureCache{};
 }
 

@@ -8,7 +8,8 @@
 
 namespace kq {
 
-struct AppState;
+class GraphicsDevice;
+struct VideoFrame;
 
 // The device texture the clip's picture is copied into; remade when the picture's size changes.
 struct VideoTextureCache {
@@ -19,11 +20,11 @@ struct VideoTextureCache {
   bool filled = false;
 };
 
-// Draws the video picture (black where there is none yet) as one frame. False when the scene could
-// not begin.
-bool RenderVideoFrame(AppState& app);
+// Draws the video picture (black where there is none yet) as one frame, through `cache`. False when
+// the scene could not begin.
+bool RenderVideoFrame(GraphicsDevice& device, VideoTextureCache& cache, const VideoFrame& picture);
 
-// Gives the cached texture back to the device.
-void ReleaseVideoTexture(AppState& app);
+// Gives the cached texture back to the device (none: only forgets it).
+void ReleaseVideoTexture(GraphicsDevice* device, VideoTextureCache& cache);
 
 }  // namespace kq

@@ -1,5 +1,5 @@
 // The scene's one camera and one light, the background colour and the fade value the renderer
-// reads, with the left-handed view and projection built from them.
+// reads, with the left-handed view and projection built from them (render hands them to the device).
 #pragma once
 
 #include <cstdint>
@@ -7,8 +7,6 @@
 #include "base/math_types.h"
 
 namespace kq {
-
-struct AppState;
 
 constexpr float CAMERA_DISTANCE_FACTOR = 2.5f;
 constexpr float PROJECTION_FOV = 0.7853982f;
@@ -34,11 +32,11 @@ Matrix4 LookAtLH(const Vec3& eye, const Vec3& target, const Vec3& up);
 // Left-handed perspective with a vertical field of view (row vectors, depth 0..1).
 Matrix4 PerspectiveFovLH(float fovY, float aspect, float zNear, float zFar);
 
-// Each stores the point, rebuilds the view and hands it to the device.
-void SetCameraEye(AppState& app, float x, float y, float z);
-void SetCameraTarget(AppState& app, float x, float y, float z);
-// Builds the projection from the back-buffer size and hands it to the device.
-void ApplyProjection(AppState& app);
+// Each stores the point and rebuilds the view.
+void SetCameraEye(SceneLighting& scene, float x, float y, float z);
+void SetCameraTarget(SceneLighting& scene, float x, float y, float z);
+// Builds the projection for a back buffer of the given size.
+void BuildProjection(SceneLighting& scene, int backBufferWidth, int backBufferHeight);
 
 void SetBackgroundColour(SceneLighting& scene, int32_t r, int32_t g, int32_t b);
 void SetLightColour(SceneLighting& scene, float r, float g, float b);

@@ -5,13 +5,14 @@
 #include <cstdint>
 
 #include "app/app_state.h"
+#include "app/camera_control.h"
 #include "app/key_table.h"
 #include "base/file_system.h"
 #include "base/fixed_text.h"
 #include "formats/image_slots.h"
 #include "formats/script_program.h"
 #include "loading/model_loading.h"
-#include "render/screen_text.h"
+#include "scene/screen_text_table.h"
 #include "scene/camera_light.h"
 #include "scene/model_slots.h"
 
@@ -168,7 +169,7 @@ void Execute(StepContext& step, const ScriptCommand& command) {
       int32_t x = 0;
       int32_t y = 0;
       if (TruncateToInt(command.lit[0], x) && TruncateToInt(command.lit[1], y)) {
-        PrintText(app, x, y, FieldText(command.text));
+        PrintText(app.text, app.frame.stepsRemaining, x, y, FieldText(command.text));
       }
       break;
     }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/display_control.h"
+#include "app/frame.h"
 #include "display/display_device.h"
 #include "gl/egl_context.h"
 #include "gl/gl_device.h"
@@ -54,7 +56,7 @@ class TextPixelTest : public ::testing::Test {
     player->text.colour[0] = 255;
     player->text.colour[1] = 0;
     player->text.colour[2] = 0;
-    PrintText(*player, x, y, text);
+    PrintText(player->text, player->frame.stepsRemaining, x, y, text);
     RenderFrame(*player);
     std::vector<uint8_t> rgba;
     EXPECT_TRUE(device->ReadBackBuffer(rgba));

@@ -1,5 +1,8 @@
 // The display device logic and the frame function on the recording device: loss and recovery,
 // resets on size and antialiasing changes, a device made after start-up, and the error messages.
+#include "app/camera_control.h"
+#include "app/display_control.h"
+#include "app/frame.h"
 #include "display/display_device.h"
 
 #include <gmock/gmock.h>
@@ -154,7 +157,7 @@ TEST(DisplayStartTest, DeviceMadeAfterStartUpIsSetUpBeforeItsFirstFrame) {
 
   // Losing the device: frames complete without drawing, as at start without one.
   player->device = nullptr;
-  PrintText(*player, 1, 2, "kept");
+  PrintText(player->text, player->frame.stepsRemaining, 1, 2, "kept");
   PresentFrame(*player);
   ASSERT_EQ(player->lastFrameText.size(), 1u);
   EXPECT_EQ(player->text.count, 0);

@@ -80,13 +80,13 @@ class FileNormals : public testing::ModelDrawFixture {
   // buffer draws resolved through their index and vertex buffers.
   std::vector<Corner> DrawnCorners(const std::string& name, int drawMode) {
     if (!Load(name, drawMode)) return {};
-    DrawModelSlots(*app);
+    DrawModelSlots(*app->device, *app->modelDrawing, *app->models);
     return Received();
   }
 
   std::vector<Corner> OutlineCorners(const std::string& name) {
     if (!Load(name, 0, 1)) return {};
-    DrawOutlines(*app);
+    DrawOutlines(*app->device, *app->modelDrawing, *app->models);
     return Received();
   }
 

@@ -11,6 +11,7 @@
 #include "anim2d/kqa_slots.h"
 #include "animation/matrix_math.h"
 #include "loading/kqa_loading.h"
+#include "render/screen_primitives.h"
 #include "render_fixture.h"
 #include "support/kqa_writer.h"
 
@@ -51,7 +52,7 @@ TEST_F(KqaDrawing, AnchoredImageCoversItsRectangleAroundThePosition) {
   key.b = 30;
   key.a = 40;
   Load({Part(key)});
-  DrawKqaAnimations(App());
+  DrawKqaAnimations(App().device, *App().kqa, ScreenScaleOf(App().text));
   auto quads = Quads();
   ASSERT_EQ(1u, quads.size());
   ASSERT_EQ(4u, quads[0].size());
@@ -76,7 +77,7 @@ TEST_F(KqaDrawing, ChildTurnsWithItsParentAboutTheParentsOrigin) {
   KqaFileKey child;
   child.x = 100.0f;
   Load({Part(parent), Part(child, 1)});
-  DrawKqaAnimations(App());
+  DrawKqaAnimations(App().device, *App().kqa, ScreenScaleOf(App().text));
   auto quads = Quads();
   ASSERT_EQ(2u, quads.size());
   const Matrix4 turn = MatrixRotationZ(90.0f);
@@ -101,11 +102,11 @@ TEST_F(KqaDrawing, HiddenUntexturedAndStoppedPartsDrawNothing) {
   noImage.image = 3;  // beyond the one image
   KqaFileKey shown;
   Load({Part(hidden), Part(noImage), Part(shown)});
-  DrawKqaAnimations(App());
+  DrawKqaAnimations(App().device, *App().kqa, ScreenScaleOf(App().text));
   EXPECT_EQ(1u, Quads().size());
   device.ClearCalls();
   HideAllKqa(App());
-  DrawKqaAnimations(App());
+  DrawKqaAnimations(App().device, *App().kqa, ScreenScaleOf(App().text));
   EXPECT_TRUE(Quads().empty());
 }
 
@@ -117,7 +118,7 @@ TEST_F(KqaDrawing, LoopingParentsAndStrayParentIndicesDrawAsUnparented) {
   KqaFileKey c;
   c.x = 30.0f;
   Load({Part(a, 2), Part(b, 1), Part(c, 99)});
-  DrawKqaAnimations(App());
+  DrawKqaAnimations(App().device, *App().kqa, ScreenScaleOf(App().text));
   auto quads = Quads();
   ASSERT_EQ(3u, quads.size());
   EXPECT_FLOAT_EQ(320.0f + 30.0f - 50.0f, quads[2][0].x);  // parent 99 counts as none

@@ -27,7 +27,7 @@ TEST_F(ModelDrawing, QuadGivesFanMirrorCopiesAndBackFacesInThatOrder) {
   UnitQuad(r);
   r.groups[0].mirror = 1;
   r.groups[0].doubleSided = 1;
-  DrawModelSlots(*app);
+  DrawModelSlots(*app->device, *app->modelDrawing, *app->models);
 
   auto draws = UpDraws();
   ASSERT_EQ(1u, draws.size());
@@ -68,7 +68,7 @@ TEST_F(ModelDrawing, DiffuseComesFromModelColourTimesGroupOrVertexColour) {
   r.modelColor[3] = 128;
   const float groupColor[4] = {200, 100, 50, 255};
   std::copy(groupColor, groupColor + 4, r.groups[0].color);
-  DrawModelSlots(*app);
+  DrawModelSlots(*app->device, *app->modelDrawing, *app->models);
   for (const StagingVertex& v : TriangleVertices()) EXPECT_EQ(0x80C86432u, v.diffuse);
 
   // Per-vertex colours, for triangles and points alike.
@@ -78,7 +78,7 @@ TEST_F(ModelDrawing, DiffuseComesFromModelColourTimesGroupOrVertexColour) {
   r.colors[0] = {10, 20, 30, 40};
   r.colors[2] = {255, 0, 128, 255};
   AddFace(r, {2});
-  DrawModelSlots(*app);
+  DrawModelSlots(*app->device, *app->modelDrawing, *app->models);
   const std::vector<StagingVertex> v = TriangleVertices();
   ASSERT_EQ(6u, v.size());
   EXPECT_EQ(0x280A141Eu, v[0].diffuse);
@@ -108,7 +108,7 @@ TEST_F(ModelDrawing, DisplayModeSetsFillShadeAndNormals) {
     UnitQuad(r);
     r.faces[0].normal = {0, 1, 0};
     r.groups[0].displayMode = c.displayMode;
-    DrawModelSlots(*app);
+    DrawModelSlots(*app->device, *app->modelDrawing, *app->models);
     const auto draws = UpDraws();
     ASSERT_EQ(c.draws, draws.size()) << "display mode " << c.displayMode;
     EXPECT_EQ(c.fill, draws[0]->state.Get(RenderState::FillMode)) << "display mode " << c.displayMode;
@@ -135,7 +135,7 @@ TEST_F(ModelDrawing, GroupTextureAndSpecular) {
   r.groups[1].specularColor[1] = 16;
   r.groups[1].specularColor[2] = 1;
   Resources(SLOT).textures[0] = texture;  // entry 0 stands for no texture, whatever it holds
-  DrawModelSlots(*app);
+  DrawModelSlots(*app->device, *app->modelDrawing, *app->models);
 
   const auto draws = UpDraws();
   ASSERT_EQ(2u, draws.size());
@@ -152,7 +152,7 @@ TEST_F(ModelDrawing, SlotSixtyDrawsItsFrontTrianglesInvisiblyPushedOut) {
   r.groups[0].mirror = 1;
   r.groups[0].doubleSided = 1;
   AddFace(r, {2});
-  DrawModelSlots(*app);
+  DrawModelSlots(*app->device, *app->modelDrawing, *app->models);
 
   const std::vector<StagingVertex> v = TriangleVertices();
   ASSERT_EQ(18u, v.size());
@@ -180,7 +180,7 @@ TEST_F(ModelDrawing, PointsAndLinesAreUnlitAndLeaveLightingOn) {
   AddFace(r, {1, 2}, 0);
   AddFace(r, {0, 1, 2}, 1);
   r.groups[0].mirror = 1;
-  DrawModelSlots(*app);
+  DrawModelSlots(*app->device, *app->modelDrawing, *app->models);
 
   const std::vector<std::string> expected = {
       "SetTransform(World)",
@@ -237,7 +237,7 @@ TEST_F(ModelDrawing, HiddenGroupDrawsNothingInAnyDrawMode) {
     r.drawModeChanged = 1;
     Deform();
     device.ClearCalls();
-    DrawModelSlots(*app);
+    DrawModelSlots(*app->device, *app->modelDrawing, *app->models);
     EXPECT_TRUE(UpDraws().empty()) << "draw mode " << drawMode;
     EXPECT_TRUE(Draws(DeviceOp::DrawPrimitive).empty()) << "draw mode " << drawMode;
     EXPECT_TRUE(Draws(DeviceOp::DrawIndexedPrimitive).empty()) << "draw mode " << drawMode;
@@ -252,7 +252,7 @@ TEST_F(ModelDrawing, SlotsAreDrawnInOrderWithTheirWorldMatrix) {
     Resources(slot).worldMatrix = MatrixTranslation(static_cast<float>(slot), 0, 0);
   }
   SlotRecord(*app, 4)->inUse = 0;
-  DrawModelSlots(*app);
+  DrawModelSlots(*app->device, *app->modelDrawing, *app->models);
   const auto draws = UpDraws();
   ASSERT_EQ(2u, draws.size());
   EXPECT_EQ(2.0f, draws[0]->state.Get(TransformKind::World).m[3][0]);
@@ -274,7 +274,7 @@ TEST_F(ModelDrawing, FillModeAndLightingComeFirstAndAnUnknownDrawModeDrawsNothin
     r.fillMode = c.fillMode;
     r.drawMode = 4;
     device.ClearCalls();
-    DrawModelSlots(*app);
+    DrawModelSlots(*app->device, *app->modelDrawing, *app->models);
     std::vector<std::string> expected = {"SetTransform(World)"};
     if (c.fillCall != nullptr) expected.push_back(c.fillCall);
     expected.push_back("SetRenderState(Lighting, 1)");
@@ -289,7 +289,7 @@ TEST_F(ModelDrawing, AnimatedModelDrawsDeformedPositionsAndPerVertexNormals) {
   r.animated = 1;
   r.deformedPositions = {{5, 0, 0}, {5, 1, 0}, {6, 1, 0}};
   r.vertexNormals = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-  DrawModelSlots(*app);
+  DrawModelSlots(*app->device, *app->modelDrawing, *app->models);
   const std::vector<StagingVertex> v = TriangleVertices();
   ASSERT_EQ(3u, v.size());
   for (int i = 0; i < 3; ++i) {
@@ -306,7 +306,7 @@ TEST_F(ModelDrawing, CornerIndicesOutsideTheArraysReadAsZero) {
   face.cornerCount = 200;  // read as four corners
   AddFace(r, {0}).corners[0] = {999, 999, 999, 999};
   r.useVertexColors = 1;
-  DrawModelSlots(*app);
+  DrawModelSlots(*app->device, *app->modelDrawing, *app->models);
   const std::vector<StagingVertex> v = TriangleVertices();
   ASSERT_EQ(6u, v.size());
   EXPECT_TRUE(SameVec3({}, v[0].position));
@@ -328,7 +328,7 @@ TEST_F(ModelDrawing, GroupTooLargeForTheStagingBufferIsDrawnInBatchesAtFaceBound
   r.groups[0].mirror = 1;
   r.groups[0].doubleSided = 1;
   r.groups[0].displayMode = 2;
-  DrawModelSlots(*app);
+  DrawModelSlots(*app->device, *app->modelDrawing, *app->models);
 
   const auto draws = UpDraws();
   ASSERT_EQ(2u, draws.size());
@@ -362,7 +362,7 @@ class BufferDrawing : public testing::ModelDrawFixture {
 TEST_F(BufferDrawing, DrawModeOneDrawsEachGroupsVertexBuffer) {
   ModelRecord& r = TwoGroupModel(1);
   r.groups[0].displayMode = 1;  // group display modes do not reach buffer draws
-  DrawModelSlots(*app);
+  DrawModelSlots(*app->device, *app->modelDrawing, *app->models);
   const SlotResources& s = Resources(SLOT);
   const auto draws = Draws(DeviceOp::DrawPrimitive);
   ASSERT_EQ(2u, draws.size());
@@ -385,7 +385,7 @@ TEST_F(BufferDrawing, DrawModeOneDrawsEachGroupsVertexBuffer) {
 
 TEST_F(BufferDrawing, DrawModeTwoSetsTheSharedStreamForEveryGroup) {
   TwoGroupModel(2);
-  DrawModelSlots(*app);
+  DrawModelSlots(*app->device, *app->modelDrawing, *app->models);
   const SlotResources& s = Resources(SLOT);
   const SharedVertexMesh& mesh = *s.buffers.sharedMesh;
   const auto draws = Draws(DeviceOp::DrawIndexedPrimitive);
@@ -425,7 +425,7 @@ TEST_F(BufferDrawing, DrawModeThreeBlendsBatchesWithTwoMatricesThenDrawsMixedFac
   s.poseMatrices[0] = MatrixIdentity();
   s.poseMatrices[1] = MatrixTranslation(0, 10, 0);
   device.ClearCalls();
-  DrawModelSlots(*app);
+  DrawModelSlots(*app->device, *app->modelDrawing, *app->models);
 
   const BonePairBatch& batch = s.buffers.bonePairBatches->batches[0].at(0);
   const auto indexed = Draws(DeviceOp::DrawIndexedPrimitive);
@@ -459,7 +459,7 @@ TEST_F(BufferDrawing, RefusedBuffersAreSkipped) {
   device.refuseBuffers = true;
   for (int drawMode = 1; drawMode <= 3; ++drawMode) {
     TwoGroupModel(drawMode);
-    DrawModelSlots(*app);
+    DrawModelSlots(*app->device, *app->modelDrawing, *app->models);
     EXPECT_TRUE(Draws(DeviceOp::DrawPrimitive).empty()) << drawMode;
     EXPECT_TRUE(Draws(DeviceOp::DrawIndexedPrimitive).empty()) << drawMode;
     EXPECT_EQ(0, device.RefusedDraws()) << drawMode;

@@ -6,7 +6,7 @@
 
 namespace kq::testing {
 
-bool TextFontAvailable(AppState& app) { return app.textFont.rasterizer->Open(); }
+bool TextFontAvailable(AppState& app) { return app.textFont->rasterizer->Open(); }
 
 }  // namespace kq::testing
 

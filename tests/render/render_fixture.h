@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/display_control.h"
 #include "display/display_device.h"
 #include "display/recording_device.h"
 #include "support/temp_dir.h"

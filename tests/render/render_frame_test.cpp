@@ -1,5 +1,7 @@
 // The frame render pass on the recording device: the order of its calls, the scene light and
 // material, the fade overlay, the screen primitives, and the frames it does not draw.
+#include "app/display_control.h"
+#include "app/frame.h"
 #include "render/render_frame.h"
 
 #include <gmock/gmock.h>
@@ -9,8 +11,8 @@
 #include "display/display_device.h"
 #include "display/frame_presentation.h"
 #include "media/media_state.h"
-#include "render/screen_text.h"
 #include "render/screen_primitives.h"
+#include "render/screen_text.h"
 #include "render_fixture.h"
 
 namespace kq {
@@ -162,7 +164,7 @@ TEST_F(RenderFrameTest, FadeOverlayCoversTheFrameWithTheFadeAlpha) {
 TEST_F(RenderFrameTest, AVideoPictureReplacesTheSceneWhileAVideoPlays) {
   App().videoPlaying = true;
   App().scene.fadeValue = 0.0f;
-  PrintText(App(), 10, 10, "hidden");
+  PrintText(App().text, App().frame.stepsRemaining, 10, 10, "hidden");
   device.ClearCalls();
   PresentFrame(App());  // no picture yet: a black frame
   EXPECT_TRUE(Calls(DeviceOp::DrawPrimitiveUP).empty());
@@ -204,7 +206,7 @@ TEST_F(RenderFrameTest, AClipThatDoesNotFreezeTheSceneIsDrawnOverIt) {
   picture.height = 1;
   picture.rgba = {255, 0, 0, 255, 0, 0, 255, 255};
   picture.serial = 1;
-  PrintText(App(), 10, 10, "behind");
+  PrintText(App().text, App().frame.stepsRemaining, 10, 10, "behind");
   device.ClearCalls();
   PresentFrame(App());
   EXPECT_FALSE(Calls(DeviceOp::SetLight).empty());
@@ -230,7 +232,7 @@ TEST_F(RenderFrameTest, AClipThatDoesNotFreezeTheSceneIsDrawnOverIt) {
 
 TEST_F(RenderFrameTest, FailedBeginSceneEndsTheFrameAfterTheLight) {
   App().scene.fadeValue = 0.0f;
-  PrintText(App(), 10, 10, "dropped");
+  PrintText(App().text, App().frame.stepsRemaining, 10, 10, "dropped");
   device.failBeginScene = true;
   PresentFrame(App());
   std::vector<std::string> log = device.Log();
@@ -253,8 +255,8 @@ TEST_F(ScreenPrimitivesTest, VirtualCornersAreScaledToTheBackBuffer) {
   ScreenPoint c{30, 40, 0, 0, 0, 0, 1.0f, 1.0f};
   ScreenPoint d{10, 40, 0, 0, 0, 0, 0.0f, 1.0f};
   device.ClearCalls();
-  DrawScreenQuad(App(), a, b, c, d);
-  DrawScreenTriangle(App(), a, b, c);
+  DrawScreenQuad(*App().device, ScreenScaleOf(App().text), a, b, c, d);
+  DrawScreenTriangle(*App().device, ScreenScaleOf(App().text), a, b, c);
   EXPECT_THAT(device.Log(),
               ElementsAreArray(std::vector<std::string>{
                   "SetFVF(0x144)", "DrawPrimitiveUP(TriangleFan, 2, 28)", "SetRenderState(DestBlend, 6)",

@@ -45,7 +45,7 @@ TEST_F(ShadowsAndOutlines, ShadowRolesCastAFlatBlackCopyOfEveryFace) {
     Resources(6).worldMatrix = ComposeObjectMatrix(0, 0, 0, 0, 30, 0, 1, 1, 1);  // tilted about X
     StandingModel(7);                                                            // no shadow role
     device.ClearCalls();
-    DrawGroundShadows(*app);
+    DrawGroundShadows(*app->device, *app->modelDrawing, *app->models);
 
     const std::vector<std::string> expected = {
         "SetTransform(World)",
@@ -87,7 +87,7 @@ TEST_F(ShadowsAndOutlines, ShadowTooLargeForTheStagingBufferIsDrawnInBatches) {
   SetVertices(r, positions);
   for (int i = 0; i < FACES; ++i) AddFace(r, {4 * i, 4 * i + 1, 4 * i + 2, 4 * i + 3});
   r.sceneRole = 20;
-  DrawGroundShadows(*app);
+  DrawGroundShadows(*app->device, *app->modelDrawing, *app->models);
   const auto draws = UpDraws();
   ASSERT_EQ(2u, draws.size());
   EXPECT_EQ(10666 * 2, draws[0]->args[0]);
@@ -110,7 +110,7 @@ TEST_F(ShadowsAndOutlines, OutlineIsTheInflatedBlackHullWoundBackwards) {
   Resources(4).textures[1] = device.CreateTexture(&pixels, 1);
   StandingModel(5);  // no outline
   device.ClearCalls();
-  DrawOutlines(*app);
+  DrawOutlines(*app->device, *app->modelDrawing, *app->models);
 
   const auto draws = UpDraws();
   ASSERT_EQ(2u, draws.size());  // groups 0 and 2; the hidden group 1 has none
@@ -145,7 +145,7 @@ TEST_F(ShadowsAndOutlines, OutlineNormalsAndFillFollowTheModel) {
   r.outlineEnabled = 1;
   r.fillMode = 1;
   r.groups[0].displayMode = 3;  // flat: the face normal
-  DrawOutlines(*app);
+  DrawOutlines(*app->device, *app->modelDrawing, *app->models);
   ASSERT_EQ(1u, UpDraws().size());
   EXPECT_EQ("SetRenderState(FillMode, 2)", device.Log().at(1));  // the model's wireframe fill
   for (const StagingVertex& v : TriangleVertices())
@@ -157,13 +157,13 @@ TEST_F(ShadowsAndOutlines, OutlineNormalsAndFillFollowTheModel) {
   r.deformedPositions = r.positions;
   r.vertexNormals = {{1, 0, 0}, {1, 0, 0}, {1, 0, 0}};
   r.outlineWidth = 0.5f;
-  DrawOutlines(*app);
+  DrawOutlines(*app->device, *app->modelDrawing, *app->models);
   std::vector<StagingVertex> v = TriangleVertices();
   ASSERT_EQ(3u, v.size());
   EXPECT_FLOAT_EQ(1.025f, v[0].position.x);  // corner 2 first
   r.outlineWidth = 0;
   device.ClearCalls();
-  DrawOutlines(*app);
+  DrawOutlines(*app->device, *app->modelDrawing, *app->models);
   v = TriangleVertices();
   ASSERT_EQ(3u, v.size());
   EXPECT_TRUE(SameVec3(r.positions[2], v[0].position));

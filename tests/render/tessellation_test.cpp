@@ -171,7 +171,7 @@ TEST_F(CurvedGroup, EachTriangleIsDrawnAsTwentyFiveSeparateTriangles) {
   SetVertices(r, {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}});
   AddFace(r, {0, 1, 2});
   r.groups[0].displayMode = 5;
-  DrawModelSlots(*app);
+  DrawModelSlots(*app->device, *app->modelDrawing, *app->models);
   const auto draws = UpDraws();
   ASSERT_EQ(25u, draws.size());
   StagingVertex corners[3];

@@ -1,5 +1,7 @@
 // The text pass on the recording device: pixel positions at several back-buffer sizes, cell
 // heights, colours, the 127-entry table, font remaking on size changes, and the glyph atlas.
+#include "app/display_control.h"
+#include "app/frame.h"
 #include "render/text_pass.h"
 
 #include <gmock/gmock.h>
@@ -54,7 +56,7 @@ TEST(TextPixelPositionTest, ScalesVirtualPositionsAndTruncates) {
     player->backBufferHeight = c.height;
     int px = 0;
     int py = 0;
-    TextPixelPosition(*player, c.x, c.y, px, py);
+    TextPixelPosition(player->backBufferWidth, player->backBufferHeight, c.x, c.y, px, py);
     EXPECT_EQ(px, c.px);
     EXPECT_EQ(py, c.py);
   }
@@ -76,9 +78,9 @@ TEST_P(TextPassSizeTest, GlyphsSitInTheCellAtThePixelCorner) {
   InitialiseDisplayDevice(*player);
   if (!testing::TextFontAvailable(*player)) GTEST_SKIP() << "no font for the screen text on this machine";
   CreateTextFont(*player, 1.0f);
-  EXPECT_EQ(player->textFont.cellHeight, c.cell);
-  PrintText(*player, c.x, c.y, FIELD);
-  DrawTextTable(*player);
+  EXPECT_EQ(player->textFont->cellHeight, c.cell);
+  PrintText(player->text, player->frame.stepsRemaining, c.x, c.y, FIELD);
+  DrawTextTable(TextTargetOf(*player), *player->movie, player->lastFrameText);
 
   auto draws = device.CallsOf(DeviceOp::DrawPrimitiveUP);
   ASSERT_EQ(draws.size(), 1u);
@@ -122,10 +124,10 @@ TEST_F(TextPassTest, EachEntryIsDrawnInOrderInItsColour) {
   App().text.colour[1] = 0x20;
   App().text.colour[2] = 0x30;
   App().text.colour[3] = 0x80;
-  PrintText(App(), 100, 50, "%d");
+  PrintText(App().text, App().frame.stepsRemaining, 100, 50, "%d");
   App().text.colour[3] = 255;
-  PrintText(App(), 100, 50, "A");
-  DrawTextTable(App());
+  PrintText(App().text, App().frame.stepsRemaining, 100, 50, "A");
+  DrawTextTable(TextTargetOf(App()), *App().movie, App().lastFrameText);
   // Texts of one font go out together, in order, each glyph's vertices in its text's colour.
   auto draws = Draws();
   ASSERT_EQ(draws.size(), 1u);
@@ -141,25 +143,25 @@ TEST_F(TextPassTest, EachEntryIsDrawnInOrderInItsColour) {
 }
 
 TEST_F(TextPassTest, AllOf127EntriesAreDrawnAndTheTableEmptied) {
-  for (int i = 0; i < 130; ++i) PrintText(App(), i, i, "x");
-  DrawTextTable(App());
+  for (int i = 0; i < 130; ++i) PrintText(App().text, App().frame.stepsRemaining, i, i, "x");
+  DrawTextTable(TextTargetOf(App()), *App().movie, App().lastFrameText);
   ASSERT_EQ(Draws().size(), 1u);
   auto vertices = Draws()[0]->VerticesAs<ScreenVertex>();
   ASSERT_EQ(vertices.size(), 127u * 6);
   EXPECT_LT(vertices[0].x, vertices[126 * 6].x);  // entry 126 is at (126, 126)
   EXPECT_EQ(App().text.count, 0);
   EXPECT_EQ(App().lastFrameText.size(), 127u);
-  DrawTextTable(App());
+  DrawTextTable(TextTargetOf(App()), *App().movie, App().lastFrameText);
   EXPECT_EQ(Draws().size(), 1u);
 }
 
 TEST_F(TextPassTest, FontIsRemadeWhenTheSizeChanges) {
-  PrintText(App(), 0, 0, FIELD);
+  PrintText(App().text, App().frame.stepsRemaining, 0, 0, FIELD);
   App().text.textSize = 2.0f;
-  PrintText(App(), 0, 100, FIELD);
+  PrintText(App().text, App().frame.stepsRemaining, 0, 100, FIELD);
   App().text.textSize = 0.0f;
-  PrintText(App(), 0, 200, FIELD);  // a size of 0 draws nothing
-  DrawTextTable(App());
+  PrintText(App().text, App().frame.stepsRemaining, 0, 200, FIELD);  // a size of 0 draws nothing
+  DrawTextTable(TextTargetOf(App()), *App().movie, App().lastFrameText);
   auto draws = Draws();
   ASSERT_EQ(draws.size(), 2u);
   Box small = BoundsOf(draws[0]->VerticesAs<ScreenVertex>());
@@ -171,10 +173,10 @@ TEST_F(TextPassTest, FontIsRemadeWhenTheSizeChanges) {
   // The next frame's first entry makes the size-1 font again; its glyphs are still in their atlas.
   device.ClearCalls();
   App().text.textSize = 1.0f;
-  PrintText(App(), 0, 0, FIELD);
-  DrawTextTable(App());
+  PrintText(App().text, App().frame.stepsRemaining, 0, 0, FIELD);
+  DrawTextTable(TextTargetOf(App()), *App().movie, App().lastFrameText);
   EXPECT_EQ(App().text.currentFontSize, 1.0f);
-  EXPECT_EQ(App().textFont.cellHeight, 16);
+  EXPECT_EQ(App().textFont->cellHeight, 16);
   EXPECT_TRUE(Calls(DeviceOp::UpdateTexture).empty());
   EXPECT_TRUE(Calls(DeviceOp::CreateTexture).empty());
 }
@@ -182,9 +184,9 @@ TEST_F(TextPassTest, FontIsRemadeWhenTheSizeChanges) {
 TEST_F(TextPassTest, BackBufferSizeChangeRemakesTheFontAtTheNewScale) {
   FitToClientArea(App(), 1280, 960);
   EXPECT_FLOAT_EQ(App().text.scale2dX, 2.0f);
-  EXPECT_EQ(App().textFont.cellHeight, 32);
-  PrintText(App(), 100, 50, FIELD);
-  DrawTextTable(App());
+  EXPECT_EQ(App().textFont->cellHeight, 32);
+  PrintText(App().text, App().frame.stepsRemaining, 100, 50, FIELD);
+  DrawTextTable(TextTargetOf(App()), *App().movie, App().lastFrameText);
   Box box = BoundsOf(Draws()[0]->VerticesAs<ScreenVertex>());
   EXPECT_GE(box.x0, 199.5f);
   EXPECT_GE(box.y1 - box.y0, 0.7f * 32);
@@ -201,7 +203,7 @@ TEST_F(TextPassTest, AtlasStartsAgainWhenFullAndEveryGlyphStaysInside) {
       text += static_cast<char>(lead);
       text += static_cast<char>(trail);
       if (text.size() >= 254) {
-        PrintText(App(), 0, 0, text);
+        PrintText(App().text, App().frame.stepsRemaining, 0, 0, text);
         DecodeCp932(text, printed);
         text.clear();
       }
@@ -217,7 +219,7 @@ TEST_F(TextPassTest, AtlasStartsAgainWhenFullAndEveryGlyphStaysInside) {
   }
   ASSERT_GT(visible, 3000u);
 
-  DrawTextTable(App());
+  DrawTextTable(TextTargetOf(App()), *App().movie, App().lastFrameText);
   EXPECT_GT(Calls(DeviceOp::UpdateTexture).size(), 3000u);
   for (const DeviceCall* update : Calls(DeviceOp::UpdateTexture)) EXPECT_TRUE(update->succeeded);
   size_t glyphs = 0;
@@ -237,7 +239,7 @@ TEST_F(TextPassTest, AtlasStartsAgainWhenFullAndEveryGlyphStaysInside) {
 
 TEST_F(TextPassTest, RenderFrameDrawsTextAfterThe2DPassesAndBeforeTheFade) {
   App().scene.fadeValue = 0.5f;
-  PrintText(App(), 10, 10, "A");
+  PrintText(App().text, App().frame.stepsRemaining, 10, 10, "A");
   RenderFrame(App());
   auto draws = Draws();
   ASSERT_EQ(draws.size(), 2u);

@@ -1,4 +1,5 @@
 // Main loop: batches, stepsRemaining, pausing, blocking actions and the per-step update.
+#include "app/camera_control.h"
 #include "app/main_loop.h"
 
 #include <gtest/gtest.h>

@@ -16,6 +16,7 @@
 #include "loading/movie_loading.h"
 #include "movie/movie_player.h"
 #include "render/movie_images.h"
+#include "render/screen_primitives.h"
 #include "scene/model_slots.h"
 #include "support/kqi_writer.h"
 #include "support/kqv_writer.h"
@@ -125,7 +126,7 @@ TEST_F(MovieChainImagesTest, TwoMoviesChainingIntoEachOtherKeepShowingTheirImage
     EXPECT_NE(device.FindTexture(ImageSlotTexture(*player, k)), nullptr) << k;
   }
   device.keepCalls = true;
-  DrawMovieImages(*player);
+  DrawMovieImages(*player->device, ScreenScaleOf(player->text), *player->images, *player->movie);
   EXPECT_EQ(device.CallsOf(DeviceOp::DrawPrimitiveUP).size(), static_cast<size_t>(IMAGES_PER_MOVIE));
   EXPECT_EQ(device.UnknownHandleUses(), 0);
 

@@ -1,6 +1,7 @@
 // The movie's drawing on a recording device: image corners placed by scale, turn and move, colours
 // clamped, the inset texture coordinates, index order and the objects left out; and the subtitles
 // the text pass draws while a movie is loaded.
+#include "app/display_control.h"
 #include "render/movie_images.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "formats/image_slots.h"
 #include "formats/movie.h"
 #include "movie/movie_player.h"
+#include "render/screen_primitives.h"
 #include "render/screen_text.h"
 #include "render/text_font.h"
 #include "render/text_pass.h"
@@ -71,7 +73,7 @@ TEST_F(MovieImagesTest, CornersAreScaledTurnedAndMovedAndColoursClamped) {
   KqvMovie movie;
   movie.objects.push_back(Image("wide.kqi", key));
   Play(movie);
-  DrawMovieImages(*player);
+  DrawMovieImages(*player->device, ScreenScaleOf(player->text), *player->images, *player->movie);
   auto quads = Quads();
   ASSERT_EQ(quads.size(), 1u);
   const std::vector<std::pair<float, float>> corners = {{220, 190}, {420, 190}, {420, 290}, {220, 290}};
@@ -95,7 +97,7 @@ TEST_F(MovieImagesTest, TheAngleTurnsClockwiseOnTheScreen) {
   KqvMovie movie;
   movie.objects.push_back(Image("wide.kqi", key));
   Play(movie);
-  DrawMovieImages(*player);
+  DrawMovieImages(*player->device, ScreenScaleOf(player->text), *player->images, *player->movie);
   auto quads = Quads();
   ASSERT_EQ(quads.size(), 1u);
   // The corner (-50, -25) turned by 90 degrees lands at (25, -50), truncated toward zero.
@@ -110,7 +112,7 @@ TEST_F(MovieImagesTest, OnlyImageObjectsWithATextureAreDrawnInIndexOrder) {
   movie.objects.push_back(Image("wide.kqi", KqvPlacementKey(0, 30, 30), MOVIE_KQA));  // not an image
   movie.objects.push_back(Image("wide.kqi", KqvPlacementKey(0, 400, 300)));
   Play(movie);
-  DrawMovieImages(*player);
+  DrawMovieImages(*player->device, ScreenScaleOf(player->text), *player->images, *player->movie);
   auto quads = Quads();
   ASSERT_EQ(quads.size(), 2u);
   EXPECT_EQ(quads[0][0].x, 5.0f);
@@ -126,17 +128,17 @@ TEST_F(MovieImagesTest, SubtitleObjectsSwitchTheTextPassToTheSubtitleFontWhileTh
   movie.subtitles = {"hello"};
   Play(movie);
   CreateTextFont(*player, 1.0f);
-  DrawTextTable(*player);
+  DrawTextTable(TextTargetOf(*player), *player->movie, player->lastFrameText);
   EXPECT_EQ(player->text.currentFontSize, SUBTITLE_FONT_SIZE);
 
   // An entry outside the table shows nothing; neither does a movie that is no longer loaded.
   player->movie->objects[0].currentKey = 1;
   CreateTextFont(*player, 1.0f);
-  DrawTextTable(*player);
+  DrawTextTable(TextTargetOf(*player), *player->movie, player->lastFrameText);
   EXPECT_EQ(player->text.currentFontSize, 1.0f);
   player->movie->objects[0].currentKey = 0;
   StopMovie(*player);
-  DrawTextTable(*player);
+  DrawTextTable(TextTargetOf(*player), *player->movie, player->lastFrameText);
   EXPECT_EQ(player->text.currentFontSize, 1.0f);
 }
 

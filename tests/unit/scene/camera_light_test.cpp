@@ -1,4 +1,5 @@
 // Camera view and projection matrices, and the light and fade setters.
+#include "app/camera_control.h"
 #include "scene/camera_light.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,16 @@
+// The camera on the application's scene and device: the scene computes the view and projection,
+// and the device gets them at once.
+#pragma once
+
+namespace kq {
+
+struct AppState;
+
+// Each stores the point, rebuilds the view and hands it to the device.
+void SetCameraEye(AppState& app, float x, float y, float z);
+void SetCameraTarget(AppState& app, float x, float y, float z);
+
+// Builds the projection from the back-buffer size and hands it to the device.
+void ApplyProjection(AppState& app);
+
+}  // namespace kq
