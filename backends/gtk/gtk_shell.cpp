@@ -319,6 +319,8 @@ bool GtkShell::CreateMainWindow(int clientWidth, int clientHeight) {
   gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &limits, GDK_HINT_MIN_SIZE);
   gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
   gtk_widget_show(window_);
+  // Showing realizes the GL area, which makes the device; start-up looks for it next.
+  gtk_widget_realize(glArea_);
   Pump();
   return true;
 }
