@@ -18,6 +18,7 @@ enum class ShellEventKind {
   Resize,         // width, height: new client-area size
   MenuCommand,    // code: command id
   MediaStopped,   // the media player reached the end of its file
+  FocusLost,      // the window lost the keyboard to another window, a menu or a dialog
   Close,          // the close box, or a close request
 };
 

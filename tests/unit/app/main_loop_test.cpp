@@ -153,6 +153,23 @@ TEST_F(LoopTest, KeyTableFollowsKeyEventsAndIgnoresCodesOutsideIt) {
   EXPECT_FALSE(IsKeyDown(player->keys, 32));
 }
 
+// A key released while a menu, a message box or another window had the keyboard never reaches the
+// window: losing the keyboard forgets every key, so IfKey does not see it held forever.
+TEST_F(LoopTest, LosingTheKeyboardReleasesEveryKey) {
+  player.shell.events.push_back({ShellEventKind::KeyDown, 32});
+  player.shell.events.push_back({ShellEventKind::KeyDown, 37});
+  player.shell.events.push_back({ShellEventKind::FocusLost});
+  MainLoopIteration(*player);
+  MainLoopIteration(*player);
+  EXPECT_TRUE(IsKeyDown(player->keys, 32));
+  MainLoopIteration(*player);
+  for (int code = 0; code < KEY_TABLE_SIZE; ++code) EXPECT_FALSE(IsKeyDown(player->keys, code)) << code;
+  EXPECT_FALSE(player->quit);
+  player.shell.events.push_back({ShellEventKind::KeyDown, 32});  // pressed again after coming back
+  MainLoopIteration(*player);
+  EXPECT_TRUE(IsKeyDown(player->keys, 32));
+}
+
 TEST_F(LoopTest, CancelledMovieDialogChangesNothingButRestartsTheClock) {
   player.clock.Advance(500000);
   player.shell.events.push_back({ShellEventKind::MenuCommand, 40012});
