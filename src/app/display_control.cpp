@@ -30,8 +30,8 @@ void ShowDeviceError(AppState& app, uint32_t code, int kind) {
   if (app.display.fatalError) return;
   bool fatal = IsFatalDeviceError(code, kind);
   std::string text = DeviceErrorText(code, kind);
-  // The shell's box has no icon of its own: error and warning boxes look alike.
-  if (app.shell != nullptr) app.shell->ShowMessage(text, app.title);
+  MessageIcon icon = fatal ? MessageIcon::Error : MessageIcon::Warning;
+  if (app.shell != nullptr) app.shell->ShowMessage(text, app.title, icon);
   if (app.clock != nullptr) RestartFrameClock(app.frame, *app.clock);
   if (fatal) {
     app.display.fatalError = true;
