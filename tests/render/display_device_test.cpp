@@ -1,14 +1,15 @@
 // The display device logic and the frame function on the recording device: loss and recovery,
 // resets on size and antialiasing changes, a device made after start-up, and the error messages.
-#include "app/camera_control.h"
-#include "app/display_control.h"
-#include "app/frame.h"
 #include "display/display_device.h"
 
 #include <gmock/gmock.h>
 
+#include "app/camera_control.h"
+#include "app/display_control.h"
+#include "app/frame.h"
 #include "app/main_loop.h"
 #include "app/startup.h"
+#include "display/display_state.h"
 #include "display/frame_presentation.h"
 #include "render_fixture.h"
 
@@ -18,6 +19,67 @@ namespace {
 using DisplayDeviceTest = testing::RenderTest;
 
 int Count(const RecordingDevice& device, DeviceOp op) { return static_cast<int>(device.CallsOf(op).size()); }
+
+// The device side alone, on the display's own values: a loss that presenting reports, the checks
+// while it lasts, the reset with the display's parameters, and drawing again.
+TEST(DisplayDeviceOnItsOwn, LossIsCheckedAndTheResetUsesTheDisplaysParameters) {
+  RecordingDevice device(PresentParameters{640, 480, false});
+  bool lost = false;
+  EXPECT_EQ(CheckLostDevice(device, lost), LostDeviceCheck::Draw);
+  EXPECT_TRUE(device.CallsOf(DeviceOp::TestCooperativeLevel).empty());  // not lost: not asked
+
+  device.loseOnNextPresent = true;
+  device.lostChecksBeforeReset = 1;
+  PresentBackBuffer(device, lost);
+  EXPECT_TRUE(lost);
+  EXPECT_EQ(CheckLostDevice(device, lost), LostDeviceCheck::Skip);
+  EXPECT_EQ(CheckLostDevice(device, lost), LostDeviceCheck::Reset);
+  EXPECT_TRUE(lost);
+
+  DisplayState display;
+  display.width = 800;
+  display.height = 600;
+  display.multisample = true;
+  ASSERT_TRUE(ResetDevice(device, display));
+  const DeviceCall* reset = device.CallsOf(DeviceOp::Reset).back();
+  EXPECT_EQ(reset->args[0], 800);
+  EXPECT_EQ(reset->args[1], 600);
+  EXPECT_EQ(reset->args[2], 1);
+  int width = 1;
+  int height = 1;
+  ReadBackBufferSize(device, width, height);
+  EXPECT_EQ(width, 800);
+  EXPECT_EQ(height, 600);
+  EXPECT_TRUE(BackBufferHasSize(device, 800, 600));
+  EXPECT_FALSE(BackBufferHasSize(device, 800, 480));
+
+  EXPECT_EQ(CheckLostDevice(device, lost), LostDeviceCheck::Draw);
+  EXPECT_FALSE(lost);
+  device.failReset = true;
+  EXPECT_FALSE(ResetDevice(device, display));
+}
+
+// Which errors close the window, and the note only the reference kind adds.
+TEST(DisplayDeviceOnItsOwn, ErrorTextsAndFatality) {
+  const std::string note = "\n\nSwitching to the reference rasterizer,";
+  EXPECT_EQ(DeviceErrorText(DEVICE_ERROR_OUT_OF_MEMORY, DEVICE_ERROR_WARNING), "Not enough memory.");
+  EXPECT_EQ(DeviceErrorText(DEVICE_ERROR_OUT_OF_MEMORY, DEVICE_ERROR_FATAL), "Not enough memory.");
+  EXPECT_EQ(DeviceErrorText(DEVICE_ERROR_OUT_OF_MEMORY, DEVICE_ERROR_REFERENCE).rfind("Not enough memory." + note, 0),
+            0u);
+  struct Case {
+    uint32_t code;
+    int kind;
+    bool fatal;
+  };
+  const Case cases[] = {
+      {DEVICE_ERROR_OUT_OF_MEMORY, DEVICE_ERROR_WARNING, false},
+      {DEVICE_ERROR_OUT_OF_MEMORY, DEVICE_ERROR_REFERENCE, false},
+      {DEVICE_ERROR_OUT_OF_MEMORY, DEVICE_ERROR_FATAL, true},
+      {DEVICE_ERROR_DRIVER_INTERNAL, DEVICE_ERROR_WARNING, true},
+      {DEVICE_ERROR_DRIVER_INTERNAL, DEVICE_ERROR_REFERENCE, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsFatalDeviceError(c.code, c.kind), c.fatal) << c.code << " " << c.kind;
+}
 
 TEST_F(DisplayDeviceTest, LostDeviceStopsDrawingUntilItIsReset) {
   device.loseOnNextPresent = true;

@@ -1,13 +1,13 @@
 // The frame render pass on the recording device: the order of its calls, the scene light and
 // material, the fade overlay, the screen primitives, and the frames it does not draw.
-#include "app/display_control.h"
-#include "app/frame.h"
 #include "render/render_frame.h"
 
 #include <gmock/gmock.h>
 
 #include <string>
 
+#include "app/display_control.h"
+#include "app/frame.h"
 #include "display/display_device.h"
 #include "display/frame_presentation.h"
 #include "media/media_state.h"

@@ -1,7 +1,5 @@
 // The text pass on the recording device: pixel positions at several back-buffer sizes, cell
 // heights, colours, the 127-entry table, font remaking on size changes, and the glyph atlas.
-#include "app/display_control.h"
-#include "app/frame.h"
 #include "render/text_pass.h"
 
 #include <gmock/gmock.h>
@@ -9,6 +7,8 @@
 #include <algorithm>
 #include <string>
 
+#include "app/display_control.h"
+#include "app/frame.h"
 #include "render/font_rasterizer.h"
 #include "render/render_frame.h"
 #include "render/text_font.h"

@@ -1,11 +1,11 @@
 // Main loop: batches, stepsRemaining, pausing, blocking actions and the per-step update.
-#include "app/camera_control.h"
 #include "app/main_loop.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "app/camera_control.h"
 #include "app/show_message.h"
 #include "app/startup.h"
 #include "support/temp_dir.h"

@@ -1,7 +1,6 @@
 // The movie's drawing on a recording device: image corners placed by scale, turn and move, colours
 // clamped, the inset texture coordinates, index order and the objects left out; and the subtitles
 // the text pass draws while a movie is loaded.
-#include "app/display_control.h"
 #include "render/movie_images.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "app/display_control.h"
 #include "display/recording_device.h"
 #include "formats/image_slots.h"
 #include "formats/movie.h"

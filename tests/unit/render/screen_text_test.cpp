@@ -1,11 +1,11 @@
 // The screen-text table: the last-step rule, the 127-entry limit, cutting and the 2D scale.
-#include "app/display_control.h"
 #include "render/screen_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "app/display_control.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
 

@@ -1,11 +1,11 @@
 // Camera view and projection matrices, and the light and fade setters.
-#include "app/camera_control.h"
 #include "scene/camera_light.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "app/camera_control.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
 
