@@ -3,8 +3,8 @@
 #include "anim2d/kqa_drawing.h"
 
 #include "anim2d/kqa_slot_table.h"
-#include "animation/matrix_math.h"
 #include "app/app_state.h"
+#include "base/matrix_math.h"
 #include "display/graphics_device.h"
 #include "render/screen_primitives.h"
 

@@ -3,10 +3,10 @@
 
 #include "anim2d/kqa_slot_table.h"
 #include "anim2d/kqa_slots.h"
-#include "animation/kqb_key_locate.h"
-#include "animation/matrix_math.h"
-#include "animation/playback_advance.h"
 #include "app/app_state.h"
+#include "base/kqb_key_locate.h"
+#include "base/matrix_math.h"
+#include "base/playback_advance.h"
 
 namespace kq {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "animation/matrix_math.h"
 #include "app/app_state.h"
+#include "base/matrix_math.h"
 #include "display/graphics_device.h"
 #include "formats/image_slots.h"
 #include "formats/movie.h"

@@ -9,7 +9,7 @@
 
 #include "anim2d/kqa_playback.h"
 #include "anim2d/kqa_slots.h"
-#include "animation/matrix_math.h"
+#include "base/matrix_math.h"
 #include "loading/kqa_loading.h"
 #include "render_fixture.h"
 #include "support/kqa_writer.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "animation/matrix_math.h"
 #include "app/main_loop.h"
 #include "base/fixed_text.h"
+#include "base/matrix_math.h"
 #include "formats/image_slots.h"
 #include "formats/movie.h"
 #include "loading/movie_loading.h"
