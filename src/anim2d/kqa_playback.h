@@ -4,15 +4,15 @@
 
 namespace kq {
 
-struct AppState;
+struct KqaSlotTable;
 
 // Moves every active 2D-animation slot on by one frame, locating its keys for each frame passed.
-void StepKqaAnimations(AppState& app);
+void StepKqaAnimations(KqaSlotTable& kqa);
 // poseKey and poseBlend of every part of the slot's animation, from its current frame.
-void LocateKqaKeys(AppState& app, int slot);
+void LocateKqaKeys(KqaSlotTable& kqa, int slot);
 // The current values of one part, splined between the keys around `key` at parameter `t`.
-void EvaluateKqaPart(AppState& app, int slot, int part, int key, float t);
+void EvaluateKqaPart(KqaSlotTable& kqa, int slot, int part, int key, float t);
 // Locates the keys and evaluates every part of every active slot; runs on every step.
-void UpdateKqaAnimations(AppState& app);
+void UpdateKqaAnimations(KqaSlotTable& kqa);
 
 }  // namespace kq

@@ -8,10 +8,10 @@
 #include <cmath>
 #include <vector>
 
+#include "app/movie_control.h"
 #include "display/recording_device.h"
 #include "formats/image_slots.h"
 #include "formats/movie.h"
-#include "movie/movie_player.h"
 #include "render/screen_text.h"
 #include "render/text_font.h"
 #include "render/text_pass.h"

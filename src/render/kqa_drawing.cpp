@@ -1,6 +1,6 @@
 // The 2D-animation pass: part matrices chained through the parents, then one textured screen quad
 // per visible part, placed by its image's anchor.
-#include "anim2d/kqa_drawing.h"
+#include "render/kqa_drawing.h"
 
 #include "anim2d/kqa_slot_table.h"
 #include "app/app_state.h"
