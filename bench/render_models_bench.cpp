@@ -11,12 +11,12 @@
 #include "app/app_state.h"
 #include "base/clock.h"
 #include "display/recording_device.h"
+#include "formats/model_record.h"
 #include "gl/egl_context.h"
 #include "gl/gl_device.h"
 #include "render/model_drawing.h"
 #include "render/render_frame.h"
 #include "scene/camera_light.h"
-#include "scene/model_record.h"
 #include "scene/model_slots.h"
 #include "scene/slot_resources.h"
 

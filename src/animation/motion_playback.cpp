@@ -8,8 +8,8 @@
 #include "app/app_state.h"
 #include "base/matrix_math.h"
 #include "base/playback_advance.h"
+#include "formats/model_record.h"
 #include "scene/bone_binding.h"
-#include "scene/model_record.h"
 #include "scene/model_slots.h"
 #include "scene/slot_resources.h"
 

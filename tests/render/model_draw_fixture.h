@@ -13,7 +13,7 @@
 #include "base/clock.h"
 #include "base/file_system.h"
 #include "display/recording_device.h"
-#include "scene/model_record.h"
+#include "formats/model_record.h"
 #include "scene/model_slots.h"
 #include "scene/slot_resources.h"
 #include "support/recording_shell.h"

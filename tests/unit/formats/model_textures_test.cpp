@@ -11,6 +11,7 @@
 
 #include "app/app_state.h"
 #include "display/recording_device.h"
+#include "loading/model_loading.h"
 #include "scene/model_slots.h"
 #include "support/kqi_writer.h"
 #include "support/kqp_writer.h"

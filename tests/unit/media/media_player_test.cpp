@@ -12,6 +12,7 @@
 #include "app/main_loop.h"
 #include "app/shell.h"
 #include "app/window_events.h"
+#include "loading/model_loading.h"
 #include "media/media_init.h"
 #include "media/media_state.h"
 #include "media/mixer.h"

@@ -10,6 +10,7 @@
 #include "base/cp932.h"
 #include "base/fixed_text.h"
 #include "display/recording_device.h"
+#include "loading/model_loading.h"
 #include "support/kqp_writer.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
