@@ -101,7 +101,7 @@ void LoadMovie(AppState& app, std::string_view fileName) {
     return;
   }
   ReplaceMovie(app, fileName);
-  // Whatever movie is there now, its images are drawn from their first values until it steps.
+  // Until it steps, the movie now held draws its images from the values at its current keys.
   EvaluateMovieImages(*app.movie);
 }
 
