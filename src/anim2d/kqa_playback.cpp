@@ -1,6 +1,7 @@
 // Per-step playback of the 2D-animation slots.
 #include "anim2d/kqa_playback.h"
 
+#include "anim2d/kqa_part_matrices.h"
 #include "anim2d/kqa_slot_table.h"
 #include "anim2d/kqa_slots.h"
 #include "base/kqb_key_locate.h"
@@ -110,6 +111,7 @@ void UpdateKqaAnimations(KqaSlotTable& kqa) {
       const KqaPart& part = animation->parts[p];
       EvaluateKqaPart(kqa, slot, p, part.poseKey, part.poseBlend);
     }
+    BuildKqaPartMatrices(kqa.slots[slot]);
   }
 }
 

@@ -1,5 +1,5 @@
 // Per-step playback of the eight 2D-animation slots: the frame advance, key location and the
-// evaluation of every part's current values.
+// evaluation of every part's current values and the part matrices the drawing pass reads.
 #pragma once
 
 namespace kq {
@@ -12,7 +12,8 @@ void StepKqaAnimations(KqaSlotTable& kqa);
 void LocateKqaKeys(KqaSlotTable& kqa, int slot);
 // The current values of one part, splined between the keys around `key` at parameter `t`.
 void EvaluateKqaPart(KqaSlotTable& kqa, int slot, int part, int key, float t);
-// Locates the keys and evaluates every part of every active slot; runs on every step.
+// Locates the keys, evaluates every part and builds the part matrices of every active slot; runs
+// on every step.
 void UpdateKqaAnimations(KqaSlotTable& kqa);
 
 }  // namespace kq

@@ -1,11 +1,12 @@
 // 2D-animation playback: frame advance, parts shown and hidden by key, splined values with
-// clamped colours, and the inactive and hidden slots.
+// clamped colours, the part matrices chained through the parents, and the inactive and hidden slots.
 #include "anim2d/kqa_playback.h"
 
 #include <gtest/gtest.h>
 
 #include "anim2d/kqa_slots.h"
 #include "app/app_state.h"
+#include "base/matrix_math.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
 
@@ -137,6 +138,35 @@ TEST_F(KqaPlayback, ZeroLengthMotionStaysAtFrameZero) {
   for (int i = 0; i < 3; ++i) Step();
   EXPECT_EQ(0, animation->currentFrame);
   EXPECT_FLOAT_EQ(0.0f, animation->parts[1].poseBlend);
+}
+
+TEST_F(KqaPlayback, TheStepChainsThePartMatricesThroughTheParents) {
+  animation->partCount = 3;
+  animation->partParents[2] = 1;
+  KqaKey parent;
+  parent.x = 10.0f;
+  parent.y = 20.0f;
+  KqaKey child;
+  child.x = 1.0f;
+  child.y = 2.0f;
+  Keys(1) = {parent};
+  Keys(2) = {child};
+  KqaSlot& slot = App().kqa->slots[0];
+  const struct {
+    bool imageZero;  // without an image 0 ever loaded, every part stays where it is
+    Vec3 parentOrigin;
+    Vec3 childOrigin;
+  } cases[] = {{true, {10, 20, 0}, {11, 22, 0}}, {false, {0, 0, 0}, {0, 0, 0}}};
+  for (const auto& c : cases) {
+    slot.imageZeroLoaded = c.imageZero;
+    UpdateKqaAnimations(*App().kqa);
+    const Vec3 p = TransformPoint({0, 0, 0}, slot.chainedMatrices[1]);
+    const Vec3 q = TransformPoint({0, 0, 0}, slot.chainedMatrices[2]);
+    EXPECT_FLOAT_EQ(c.parentOrigin.x, p.x) << c.imageZero;
+    EXPECT_FLOAT_EQ(c.parentOrigin.y, p.y) << c.imageZero;
+    EXPECT_FLOAT_EQ(c.childOrigin.x, q.x) << c.imageZero;
+    EXPECT_FLOAT_EQ(c.childOrigin.y, q.y) << c.imageZero;
+  }
 }
 
 }  // namespace
