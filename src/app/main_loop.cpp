@@ -5,10 +5,10 @@
 #include "app/app_state.h"
 #include "app/camera_control.h"
 #include "app/frame.h"
+#include "app/movie_control.h"
 #include "app/shell.h"
 #include "app/window_events.h"
 #include "media/media_player.h"
-#include "movie/movie_player.h"
 #include "script/interpreter.h"
 
 namespace kq {

@@ -1,14 +1,14 @@
-// The movie-image pass: each image object is evaluated, placed by scale, turn about the screen's Z
-// axis and move, and drawn as a quad inset by a hundredth of its texture on every side.
+// The movie-image pass: each image object, from the values the movie step evaluated, is placed by
+// scale, turn about the screen's Z axis and move, and drawn as a quad inset by a hundredth of its
+// texture on every side.
 #include "render/movie_images.h"
 
 #include <cstdint>
 
-#include "animation/matrix_math.h"
+#include "base/matrix_math.h"
 #include "display/graphics_device.h"
 #include "formats/image_slots.h"
 #include "formats/movie.h"
-#include "movie/movie_keys.h"
 #include "render/screen_primitives.h"
 
 namespace kq {
@@ -29,7 +29,8 @@ int32_t ColourComponent(float value) {
 
 }  // namespace
 
-void DrawMovieImages(GraphicsDevice& device, const ScreenScale& scale, const ImageTable& images, Movie& movie) {
+void DrawMovieImages(GraphicsDevice& device, const ScreenScale& scale, const ImageTable& images,
+                     const Movie& movie) {
   constexpr float INSET_LOW = 0.01f;
   constexpr float INSET_HIGH = 0.99f;
   const float cornerU[4] = {INSET_LOW, INSET_HIGH, INSET_HIGH, INSET_LOW};
@@ -39,7 +40,6 @@ void DrawMovieImages(GraphicsDevice& device, const ScreenScale& scale, const Ima
     if (object.kind != MOVIE_IMAGE || object.keyCount <= 0) continue;
     DeviceHandle texture = ImageSlotTexture(images, i);
     if (texture == 0) continue;
-    EvaluateMovieObject(movie.objects[i]);
     const float* v = object.values;
     float width = 0.0f;
     float height = 0.0f;

@@ -8,8 +8,10 @@ struct ImageTable;
 struct Movie;
 struct ScreenScale;
 
-// Draws the image objects of the playing movie in object order, each evaluated at its current key
-// and drawn with the image slot of its number, at the 2D scale (called only while a movie plays).
-void DrawMovieImages(GraphicsDevice& device, const ScreenScale& scale, const ImageTable& images, Movie& movie);
+// Draws the image objects of the playing movie in object order, from the values the movie step
+// evaluated, each with the image slot of its number, at the 2D scale (called only while a movie
+// plays).
+void DrawMovieImages(GraphicsDevice& device, const ScreenScale& scale, const ImageTable& images,
+                     const Movie& movie);
 
 }  // namespace kq

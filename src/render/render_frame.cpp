@@ -1,15 +1,15 @@
 // The frame render pass.
 #include "render/render_frame.h"
 
-#include "anim2d/kqa_drawing.h"
 #include "display/graphics_device.h"
-#include "scene/camera_light.h"
+#include "render/kqa_drawing.h"
 #include "render/kqb_drawing.h"
 #include "render/model_drawing.h"
 #include "render/movie_images.h"
 #include "render/screen_primitives.h"
 #include "render/shadows_outlines.h"
 #include "render/text_pass.h"
+#include "scene/camera_light.h"
 
 namespace kq {
 namespace {
@@ -116,7 +116,7 @@ int RenderFrame(const FrameInputs& frame) {
   device.SetSamplerState(SamplerState::MagFilter, FILTER_NONE);
   const ScreenScale scale = ScreenScaleOf(frame.text.table);
   DrawKqbModels(device, frame.kqb, scale);
-  DrawKqaAnimations(&device, frame.kqa, scale);
+  DrawKqaAnimations(device, frame.kqa, scale);
   if (frame.movieImages) DrawMovieImages(device, scale, frame.images, frame.movie);
   device.SetTexture(0);
 

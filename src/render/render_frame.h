@@ -22,17 +22,16 @@ struct Movie;
 constexpr int SCENE_LIGHT_INDEX = 1;
 
 // Everything one frame draws from. The tables are read, except what drawing itself keeps: the
-// staging buffer, the KQA part matrices, the movie's evaluated image values, the text table (emptied)
-// and its font, and the texts drawn.
+// staging buffer, the text table (emptied) and its font, and the texts drawn.
 struct FrameInputs {
   GraphicsDevice& device;
   const SceneLighting& scene;
   const ModelSlotTable& models;
   ModelDrawState& modelDrawing;
   const KqbSlotTable& kqb;
-  KqaSlotTable& kqa;
+  const KqaSlotTable& kqa;
   const ImageTable& images;
-  Movie& movie;
+  const Movie& movie;
   bool movieImages;  // a movie plays: its image objects are drawn
   TextTarget text;
   std::vector<ScreenTextEntry>& lastFrameText;

@@ -1,6 +1,6 @@
 // The 2D-animation pass on the recording device: quads placed by anchors and chained parent
 // matrices, colours, texture coordinates, and the parts and slots that draw nothing.
-#include "anim2d/kqa_drawing.h"
+#include "render/kqa_drawing.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "anim2d/kqa_playback.h"
 #include "anim2d/kqa_slots.h"
-#include "animation/matrix_math.h"
+#include "base/matrix_math.h"
 #include "loading/kqa_loading.h"
 #include "render/screen_primitives.h"
 #include "render_fixture.h"
@@ -31,8 +31,8 @@ class KqaDrawing : public testing::RenderTest {
     tree.parts = parts;
     dir.Write("a.KQA", testing::WriteKqaTree(tree));
     ASSERT_TRUE(LoadKqa(App(), slot, "a.KQA"));
-    SetKqaPosition(App(), slot, 320.0f, 240.0f);
-    UpdateKqaAnimations(App());
+    SetKqaPosition(*App().kqa, slot, 320.0f, 240.0f);
+    UpdateKqaAnimations(*App().kqa);
     device.ClearCalls();
   }
   std::vector<std::vector<ScreenVertex>> Quads() {
@@ -52,7 +52,7 @@ TEST_F(KqaDrawing, AnchoredImageCoversItsRectangleAroundThePosition) {
   key.b = 30;
   key.a = 40;
   Load({Part(key)});
-  DrawKqaAnimations(App().device, *App().kqa, ScreenScaleOf(App().text));
+  DrawKqaAnimations(*App().device, *App().kqa, ScreenScaleOf(App().text));
   auto quads = Quads();
   ASSERT_EQ(1u, quads.size());
   ASSERT_EQ(4u, quads[0].size());
@@ -77,7 +77,7 @@ TEST_F(KqaDrawing, ChildTurnsWithItsParentAboutTheParentsOrigin) {
   KqaFileKey child;
   child.x = 100.0f;
   Load({Part(parent), Part(child, 1)});
-  DrawKqaAnimations(App().device, *App().kqa, ScreenScaleOf(App().text));
+  DrawKqaAnimations(*App().device, *App().kqa, ScreenScaleOf(App().text));
   auto quads = Quads();
   ASSERT_EQ(2u, quads.size());
   const Matrix4 turn = MatrixRotationZ(90.0f);
@@ -102,11 +102,11 @@ TEST_F(KqaDrawing, HiddenUntexturedAndStoppedPartsDrawNothing) {
   noImage.image = 3;  // beyond the one image
   KqaFileKey shown;
   Load({Part(hidden), Part(noImage), Part(shown)});
-  DrawKqaAnimations(App().device, *App().kqa, ScreenScaleOf(App().text));
+  DrawKqaAnimations(*App().device, *App().kqa, ScreenScaleOf(App().text));
   EXPECT_EQ(1u, Quads().size());
   device.ClearCalls();
-  HideAllKqa(App());
-  DrawKqaAnimations(App().device, *App().kqa, ScreenScaleOf(App().text));
+  HideAllKqa(*App().kqa);
+  DrawKqaAnimations(*App().device, *App().kqa, ScreenScaleOf(App().text));
   EXPECT_TRUE(Quads().empty());
 }
 
@@ -118,7 +118,7 @@ TEST_F(KqaDrawing, LoopingParentsAndStrayParentIndicesDrawAsUnparented) {
   KqaFileKey c;
   c.x = 30.0f;
   Load({Part(a, 2), Part(b, 1), Part(c, 99)});
-  DrawKqaAnimations(App().device, *App().kqa, ScreenScaleOf(App().text));
+  DrawKqaAnimations(*App().device, *App().kqa, ScreenScaleOf(App().text));
   auto quads = Quads();
   ASSERT_EQ(3u, quads.size());
   EXPECT_FLOAT_EQ(320.0f + 30.0f - 50.0f, quads[2][0].x);  // parent 99 counts as none
