@@ -11,9 +11,9 @@
 namespace kq {
 
 FrameInputs FrameInputsOf(AppState& app) {
-  return FrameInputs{*app.device, app.scene,   *app.models,         *app.modelDrawing,
-                     *app.kqb,    *app.kqa,    *app.images,         *app.movie,
-                     app.movieState == 1,      TextTargetOf(app),   app.lastFrameText};
+  return FrameInputs{*app.device,      app.scene,   *app.models, *app.modelDrawing,   *app.kqb,
+                     *app.kqa,         *app.images, *app.movie,  app.movieState == 1, TextTargetOf(app),
+                     app.lastFrameText};
 }
 
 int RenderFrame(AppState& app) {
@@ -21,7 +21,9 @@ int RenderFrame(AppState& app) {
   return RenderFrame(FrameInputsOf(app));
 }
 
-bool RenderVideoFrame(AppState& app) { return RenderVideoFrame(*app.device, *app.videoTexture, app.media->frame); }
+bool RenderVideoFrame(AppState& app) {
+  return RenderVideoFrame(*app.device, *app.videoTexture, app.media->frame);
+}
 
 void PresentFrame(AppState& app) {
   PrepareDisplayDevice(app);

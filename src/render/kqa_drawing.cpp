@@ -12,8 +12,8 @@ namespace {
 
 int32_t ClampChannel(int32_t c) { return c < 0 ? 0 : (c > 255 ? 255 : c); }
 
-void DrawPart(GraphicsDevice& device, const ScreenScale& scale, const KqaSlot& slot, const KqaAnimation& animation,
-              int part) {
+void DrawPart(GraphicsDevice& device, const ScreenScale& scale, const KqaSlot& slot,
+              const KqaAnimation& animation, int part) {
   const KqaPartValues& v = animation.parts[part].current;
   const int m = v.image;
   if (v.visible != 1 || m < 0 || m >= animation.imageCount || m >= MAX_KQA_IMAGES) return;

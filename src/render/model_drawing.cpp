@@ -102,8 +102,8 @@ void BuildFaceTriangles(const ModelRecord& record, const Face& face, const Group
 
 // Builds and draws group g's triangles from the faces `select` accepts, in face order.
 template <class Select>
-void DrawGroupTriangles(GraphicsDevice& device, ModelDrawState& state, int slot, const ModelRecord& record, int g,
-                        Select select) {
+void DrawGroupTriangles(GraphicsDevice& device, ModelDrawState& state, int slot, const ModelRecord& record,
+                        int g, Select select) {
   const Group& group = record.groups[g];
   StagingDraw draw;
   draw.displayMode = group.displayMode;

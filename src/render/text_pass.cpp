@@ -35,7 +35,8 @@ void TextPixelPosition(int backBufferWidth, int backBufferHeight, int32_t x, int
   py = TruncateToInt(static_cast<double>(static_cast<int64_t>(y) * backBufferHeight) * 0.0020833334);
 }
 
-void DrawTextTable(const TextTarget& target, const Movie& movie, std::vector<ScreenTextEntry>& lastFrameText) {
+void DrawTextTable(const TextTarget& target, const Movie& movie,
+                   std::vector<ScreenTextEntry>& lastFrameText) {
   ScreenTextTable& table = target.table;
   if (!FontReady(target)) CreateTextFont(target, table.currentFontSize);
   lastFrameText.assign(table.entries, table.entries + table.count);

@@ -12,9 +12,9 @@
 #include "formats/image_slots.h"
 #include "formats/script_program.h"
 #include "loading/model_loading.h"
-#include "scene/screen_text_table.h"
 #include "scene/camera_light.h"
 #include "scene/model_slots.h"
+#include "scene/screen_text_table.h"
 
 namespace kq {
 

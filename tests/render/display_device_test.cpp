@@ -64,7 +64,8 @@ TEST(DisplayDeviceOnItsOwn, ErrorTextsAndFatality) {
   const std::string note = "\n\nSwitching to the reference rasterizer,";
   EXPECT_EQ(DeviceErrorText(DEVICE_ERROR_OUT_OF_MEMORY, DEVICE_ERROR_WARNING), "Not enough memory.");
   EXPECT_EQ(DeviceErrorText(DEVICE_ERROR_OUT_OF_MEMORY, DEVICE_ERROR_FATAL), "Not enough memory.");
-  EXPECT_EQ(DeviceErrorText(DEVICE_ERROR_OUT_OF_MEMORY, DEVICE_ERROR_REFERENCE).rfind("Not enough memory." + note, 0),
+  EXPECT_EQ(DeviceErrorText(DEVICE_ERROR_OUT_OF_MEMORY, DEVICE_ERROR_REFERENCE)
+                .rfind("Not enough memory." + note, 0),
             0u);
   struct Case {
     uint32_t code;
@@ -78,7 +79,8 @@ TEST(DisplayDeviceOnItsOwn, ErrorTextsAndFatality) {
       {DEVICE_ERROR_DRIVER_INTERNAL, DEVICE_ERROR_WARNING, true},
       {DEVICE_ERROR_DRIVER_INTERNAL, DEVICE_ERROR_REFERENCE, true},
   };
-  for (const Case& c : cases) EXPECT_EQ(IsFatalDeviceError(c.code, c.kind), c.fatal) << c.code << " " << c.kind;
+  for (const Case& c : cases)
+    EXPECT_EQ(IsFatalDeviceError(c.code, c.kind), c.fatal) << c.code << " " << c.kind;
 }
 
 TEST_F(DisplayDeviceTest, LostDeviceStopsDrawingUntilItIsReset) {

@@ -2,20 +2,20 @@
 // clamped, the inset texture coordinates, index order and the objects left out; and the subtitles
 // the text pass draws while a movie is loaded; the image values come from the movie step, also when
 // several steps run before one frame.
-#include "app/display_control.h"
 #include "render/movie_images.h"
-#include "render/screen_primitives.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
+#include "app/display_control.h"
 #include "app/main_loop.h"
 #include "app/movie_control.h"
 #include "display/recording_device.h"
 #include "formats/image_slots.h"
 #include "formats/movie.h"
+#include "render/screen_primitives.h"
 #include "render/screen_text.h"
 #include "render/text_font.h"
 #include "render/text_pass.h"

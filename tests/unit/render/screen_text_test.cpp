@@ -32,7 +32,8 @@ TEST_F(ScreenTextTest, OnlyTheLastStepOfABatchAddsText) {
 }
 
 TEST_F(ScreenTextTest, KeepsTheFirst127EntriesAndCutsAt255Bytes) {
-  for (int i = 0; i < 130; ++i) PrintText(player->text, player->frame.stepsRemaining, i, 0, std::to_string(i));
+  for (int i = 0; i < 130; ++i)
+    PrintText(player->text, player->frame.stepsRemaining, i, 0, std::to_string(i));
   EXPECT_EQ(player->text.count, 127);
   EXPECT_EQ(player->text.entries[126].x, 126);
   player->text.count = 0;
