@@ -399,8 +399,8 @@ void RebuildModelBuffers(GraphicsDevice* device, ModelRecord& record, SlotResour
 
 void RebuildModelBuffers(AppState& app) {
   for (int slot = 0; slot < MAX_MODEL_SLOTS; ++slot) {
-    ModelRecord* record = SlotRecord(app, slot);
-    SlotResources* resources = SlotResourcesOf(app, slot);
+    ModelRecord* record = SlotRecord(*app.models, slot);
+    SlotResources* resources = SlotResourcesOf(*app.models, slot);
     if (record == nullptr || resources == nullptr) continue;
     if (record->vertexCount < 1 || record->drawModeChanged != 1) continue;
     RebuildModelBuffers(app.device, *record, *resources);

@@ -8,6 +8,7 @@
 #include "anim2d/kqa_slots.h"
 #include "animation/kqb_animation.h"
 #include "app/app_state.h"
+#include "app/scene_camera.h"
 #include "base/fixed_text.h"
 #include "formats/movie.h"
 #include "loading/movie_loading.h"
@@ -51,7 +52,7 @@ void ApplyKqb(AppState& app, int index, MovieObject& object, int32_t frame) {
 }
 
 void ApplyModel(AppState& app, int index, MovieObject& object, int32_t frame) {
-  ModelRecord* record = SlotRecord(app, index);
+  ModelRecord* record = SlotRecord(*app.models, index);
   if (record == nullptr) return;
   // The movie, not the model's own clock, decides the motion frame.
   record->currentFrame = MotionFrameAt(object, frame);
@@ -102,7 +103,7 @@ void StopMovie(AppState& app) {
   app.movieState = 0;
   HideAllKqa(app);
   FreeAllKqbSlots(app);
-  FreeAllModelSlots(app);
+  FreeAllModelSlots(*app.models);
 }
 
 void StepMovie(AppState& app) {
@@ -165,7 +166,7 @@ void BuildMotionFrameTables(AppState& app) {
         break;
       case MOVIE_MODEL:
         BuildMotionFrameTable(object, movie.frameCount, [&](int32_t motion) {
-          const ModelRecord* record = SlotRecord(app, i);
+          const ModelRecord* record = SlotRecord(*app.models, i);
           if (record == nullptr || motion < 0 || motion >= MAX_MOTIONS) return NO_MOTION_LENGTH;
           return static_cast<int>(record->motions[motion].frameCount);
         });

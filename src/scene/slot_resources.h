@@ -11,8 +11,6 @@
 
 namespace kq {
 
-struct AppState;
-
 // Buffer handles by the record's drawMode (0 is none; a refused buffer stays 0 with count 0):
 //   0: no buffers; the model is drawn from the record's arrays.
 //   1: vertexBuffers[g] is group g's triangle list, bufferCounts[g] vertices of FVF_BUFFER_VERTEX
@@ -35,9 +33,5 @@ struct SlotResources {
   DeviceHandle textures[MAX_TEXTURES] = {};  // one per TextureEntry
   ModelBuffers buffers;
 };
-
-// Releases every device object the block holds (vertex and index buffers, the bone-pair batches'
-// buffers, textures) and empties it; the block itself stays.
-void ReleaseSlotResources(AppState& app, SlotResources& resources);
 
 }  // namespace kq

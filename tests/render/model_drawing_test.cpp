@@ -251,7 +251,7 @@ TEST_F(ModelDrawing, SlotsAreDrawnInOrderWithTheirWorldMatrix) {
     UnitQuad(r);
     Resources(slot).worldMatrix = MatrixTranslation(static_cast<float>(slot), 0, 0);
   }
-  SlotRecord(*app, 4)->inUse = 0;
+  SlotRecord(*app->models, 4)->inUse = 0;
   DrawModelSlots(*app);
   const auto draws = UpDraws();
   ASSERT_EQ(2u, draws.size());

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "app/scene_camera.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
 
