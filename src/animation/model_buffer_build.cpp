@@ -12,9 +12,9 @@
 
 #include "animation/mesh_corners.h"
 #include "animation/model_buffer_access.h"
-#include "animation/model_buffers.h"
 #include "app/app_state.h"
 #include "formats/model_record.h"
+#include "scene/model_buffers.h"
 #include "scene/model_slots.h"
 #include "scene/slot_resources.h"
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "animation/model_buffers.h"
 #include "animation/step_animations.h"
 #include "display/recording_device.h"
 #include "model_fixture.h"
+#include "scene/model_buffers.h"
 
 namespace kq {
 namespace {
