@@ -39,9 +39,9 @@ ScriptHost ScriptHostOf(AppState& app) {
   callbacks.loadModelFile = LoadScriptModel;
   callbacks.loadImage = LoadScriptImage;
   callbacks.viewChanged = ApplyScriptView;
-  return ScriptHost{app.program.get(), *app.models,      app.text,
-                    app.scene,         app.keys,         app.files,
-                    app.skinningLevel, app.frame.stepsRemaining, callbacks};
+  return ScriptHost{app.program.get(), *app.models, app.text,          app.scene,
+                    app.keys,          app.files,   app.skinningLevel, app.frame.stepsRemaining,
+                    callbacks};
 }
 
 void RunScriptStep(AppState& app) {

@@ -138,7 +138,8 @@ void Jump(StepContext& step, const ScriptCommand& command) {
 }
 
 void ShowMessages(const ScriptHostCallbacks& callbacks, const Messages& messages) {
-  if (!messages.empty() && callbacks.showMessages != nullptr) callbacks.showMessages(callbacks.context, messages);
+  if (messages.empty() || callbacks.showMessages == nullptr) return;
+  callbacks.showMessages(callbacks.context, messages);
 }
 
 void ViewChanged(const ScriptHostCallbacks& callbacks) {
@@ -213,7 +214,9 @@ void Execute(StepContext& step, const ScriptCommand& command) {
     }
     case OP_MODEL_DRAW_MODE: {
       int32_t mode = 0;
-      if (IsModelSlot(slot) && TruncateToInt(operand(2), mode)) SetModelDrawMode(models, host.skinningLevel, slot, mode);
+      if (IsModelSlot(slot) && TruncateToInt(operand(2), mode)) {
+        SetModelDrawMode(models, host.skinningLevel, slot, mode);
+      }
       break;
     }
     case OP_CAMERA_EYE:

@@ -80,7 +80,8 @@ TEST_F(SlotReleaseHookTest, NumbersOutsideTheTableReleaseNothingAndReturnTheMess
                {INT32_MIN, "Model3_Init(-2147483648) 最大数を超えました。"}};
   for (const Case& c : cases) {
     for (const Messages& messages :
-         {Model3_Init(table, c.slot), InstallModelRecord(table, c.slot, CreateModelRecord(RecordMode::Plain))}) {
+         {Model3_Init(table, c.slot),
+          InstallModelRecord(table, c.slot, CreateModelRecord(RecordMode::Plain))}) {
       ASSERT_EQ(messages.size(), 1u) << c.slot;
       EXPECT_EQ(messages[0].text, c.text);
       EXPECT_EQ(messages[0].kind, MessageKind::Plain);

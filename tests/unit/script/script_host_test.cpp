@@ -83,7 +83,7 @@ struct ScriptHostTest : ::testing::Test {
     for (const ScriptCommand& command : commands) procedure.commands[procedure.commandCount++] = command;
   }
   ScriptHost Host() {
-    return ScriptHost{program.get(), models, text,           scene,    keys,
+    return ScriptHost{program.get(), models,        text,           scene,    keys,
                       &files,        skinningLevel, stepsRemaining, callbacks};
   }
   void Step() {
@@ -106,13 +106,13 @@ struct ScriptHostTest : ::testing::Test {
 
 TEST_F(ScriptHostTest, LoadsMessagesAndViewChangesCallBackInCommandOrder) {
   float nan = std::numeric_limits<float>::quiet_NaN();
-  Add({Command(9, {0, 64, 0, 0, 0}, "over.kqp"),      // slot over the maximum: the message, no load
-       Command(9, {0, 3, 0, 0, 0}, "a.kqp"),          // initialised before the load is asked for
-       Command(7, {5, 0, 0, 0, 0}, "b.kqi"),          // image slot 5
-       Command(7, {1024, 0, 0, 0, 0}, "c.kqi"),       // outside the image slots: ignored
-       Command(16, {0, 1, 2, -9, 0}),                 // camera eye
-       Command(17, {0, 0, 1, 0, 0}),                  // camera target
-       Command(9, {0, nan, 0, 0, 0}, "nan.kqp"),      // unconvertible slot: reported, not loaded
+  Add({Command(9, {0, 64, 0, 0, 0}, "over.kqp"),  // slot over the maximum: the message, no load
+       Command(9, {0, 3, 0, 0, 0}, "a.kqp"),      // initialised before the load is asked for
+       Command(7, {5, 0, 0, 0, 0}, "b.kqi"),      // image slot 5
+       Command(7, {1024, 0, 0, 0, 0}, "c.kqi"),   // outside the image slots: ignored
+       Command(16, {0, 1, 2, -9, 0}),             // camera eye
+       Command(17, {0, 0, 1, 0, 0}),              // camera target
+       Command(9, {0, nan, 0, 0, 0}, "nan.kqp"),  // unconvertible slot: reported, not loaded
        Command(22)});
   Step();
   std::vector<std::string> expected = {
@@ -136,8 +136,7 @@ TEST_F(ScriptHostTest, CommandsWorkOnTheHostsTables) {
        Command(15, {0, 2, 2, 0, 0}),     // draw mode 2 with vertex blending
        Command(18, {0, 4, 5, 6, 0}),     // light position
        Command(19, {0, 0x41, 5, 0, 0}),  // key A down: no jump
-       Command(6, {10, 20, 0, 0, 0}, "hello"),
-       Command(22)});
+       Command(6, {10, 20, 0, 0, 0}, "hello"), Command(22)});
   Step();
   const ModelRecord* record = SlotRecord(models, 2);
   ASSERT_NE(record, nullptr);
@@ -152,8 +151,8 @@ TEST_F(ScriptHostTest, CommandsWorkOnTheHostsTables) {
 
 TEST_F(ScriptHostTest, TheHostsValuesDecideDrawModeAndPrinting) {
   Model3_Init(models, 2);
-  skinningLevel = 0;     // no vertex blending: every mode falls back to 0
-  stepsRemaining = 1;    // not the last step of the batch: texts are dropped
+  skinningLevel = 0;   // no vertex blending: every mode falls back to 0
+  stepsRemaining = 1;  // not the last step of the batch: texts are dropped
   Add({Command(15, {0, 2, 2, 0, 0}), Command(6, {10, 20, 0, 0, 0}, "dropped"), Command(22)});
   Step();
   EXPECT_EQ(SlotRecord(models, 2)->drawMode, 0);
