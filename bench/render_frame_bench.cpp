@@ -15,6 +15,7 @@
 #include "gl/egl_context.h"
 #include "gl/gl_device.h"
 #include "render/render_frame.h"
+#include "render/screen_text.h"
 #include "render/text_pass.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/frame_clock.h"
-#include "app/key_table.h"
+#include "base/key_table.h"
 #include "display/display_state.h"
 #include "scene/camera_light.h"
 #include "scene/screen_text_table.h"

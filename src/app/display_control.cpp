@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/app_state.h"
-#include "app/camera_control.h"
+#include "app/scene_camera.h"
 #include "app/shell.h"
 #include "app/window_events.h"
 #include "display/graphics_device.h"

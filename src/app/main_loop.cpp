@@ -3,13 +3,14 @@
 
 #include "animation/step_animations.h"
 #include "app/app_state.h"
-#include "app/camera_control.h"
+#include "app/scene_camera.h"
 #include "app/frame.h"
 #include "app/movie_control.h"
+#include "app/scene_camera.h"
+#include "app/script_host.h"
 #include "app/shell.h"
 #include "app/window_events.h"
 #include "media/media_player.h"
-#include "script/interpreter.h"
 
 namespace kq {
 

@@ -1,8 +1,7 @@
-// The scene camera's transforms on the device.
+// View and projection transforms on the device.
 #include "render/camera_transforms.h"
 
 #include "display/graphics_device.h"
-#include "scene/camera_light.h"
 
 namespace kq {
 

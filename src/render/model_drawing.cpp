@@ -6,11 +6,11 @@
 #include <algorithm>
 
 #include "animation/mesh_corners.h"
-#include "animation/model_buffers.h"
 #include "base/matrix_math.h"
 #include "display/graphics_device.h"
 #include "render/staging_buffer.h"
 #include "render/tessellation.h"
+#include "scene/model_buffers.h"
 #include "scene/model_slots.h"
 #include "scene/slot_resources.h"
 

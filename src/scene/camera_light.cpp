@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+
 namespace kq {
 namespace {
 

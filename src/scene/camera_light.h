@@ -1,5 +1,5 @@
 // The scene's one camera and one light, the background colour and the fade value the renderer
-// reads, with the left-handed view and projection built from them (render hands them to the device).
+// reads, with the left-handed view and projection built from them.
 #pragma once
 
 #include <cstdint>
@@ -32,10 +32,10 @@ Matrix4 LookAtLH(const Vec3& eye, const Vec3& target, const Vec3& up);
 // Left-handed perspective with a vertical field of view (row vectors, depth 0..1).
 Matrix4 PerspectiveFovLH(float fovY, float aspect, float zNear, float zFar);
 
-// Each stores the point and rebuilds the view.
+// Each stores the point and rebuilds the view; the caller hands the view to the device.
 void SetCameraEye(SceneLighting& scene, float x, float y, float z);
 void SetCameraTarget(SceneLighting& scene, float x, float y, float z);
-// Builds the projection for a back buffer of the given size.
+// Builds the projection from the back-buffer size; the caller hands it to the device.
 void BuildProjection(SceneLighting& scene, int backBufferWidth, int backBufferHeight);
 
 void SetBackgroundColour(SceneLighting& scene, int32_t r, int32_t g, int32_t b);

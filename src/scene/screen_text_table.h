@@ -29,7 +29,8 @@ struct ScreenTextTable {
 };
 
 // Adds a text at virtual (x, y); dropped on all but the last step of a batch (`stepsRemaining`
-// is not 0), and past 127 entries. The text is kept literally (cp932 bytes, cut to 255).
+// is the number of steps of the batch still to run after the current one), and past 127 entries.
+// The text is kept literally (cp932 bytes, cut to 255).
 void PrintText(ScreenTextTable& table, int32_t stepsRemaining, int32_t x, int32_t y, std::string_view text);
 
 }  // namespace kq

@@ -4,10 +4,11 @@
 
 #include <gmock/gmock.h>
 
-#include "app/camera_control.h"
+#include "app/scene_camera.h"
 #include "app/display_control.h"
 #include "app/frame.h"
 #include "app/main_loop.h"
+#include "app/scene_camera.h"
 #include "app/startup.h"
 #include "display/display_state.h"
 #include "display/frame_presentation.h"

@@ -11,6 +11,7 @@
 #include "app/display_control.h"
 #include "display/display_device.h"
 #include "display/recording_device.h"
+#include "render/screen_text.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
 

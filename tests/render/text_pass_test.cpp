@@ -11,6 +11,7 @@
 #include "app/frame.h"
 #include "render/font_rasterizer.h"
 #include "render/render_frame.h"
+#include "render/screen_text.h"
 #include "render/text_font.h"
 #include "render_fixture.h"
 

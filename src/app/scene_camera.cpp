@@ -1,5 +1,5 @@
-// The camera on the application's scene and device.
-#include "app/camera_control.h"
+// Camera changes applied to the scene values and then to the device.
+#include "app/scene_camera.h"
 
 #include "app/app_state.h"
 #include "render/camera_transforms.h"

@@ -1,5 +1,5 @@
-// The camera on the application's scene and device: the scene computes the view and projection,
-// and the device gets them at once.
+// The camera operations of the application: the scene's camera values change and the device
+// receives the new view or projection at once.
 #pragma once
 
 namespace kq {
@@ -9,7 +9,6 @@ struct AppState;
 // Each stores the point, rebuilds the view and hands it to the device.
 void SetCameraEye(AppState& app, float x, float y, float z);
 void SetCameraTarget(AppState& app, float x, float y, float z);
-
 // Builds the projection from the back-buffer size and hands it to the device.
 void ApplyProjection(AppState& app);
 
