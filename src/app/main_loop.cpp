@@ -3,7 +3,6 @@
 
 #include "animation/step_animations.h"
 #include "app/app_state.h"
-#include "app/scene_camera.h"
 #include "app/frame.h"
 #include "app/movie_control.h"
 #include "app/scene_camera.h"

@@ -4,7 +4,6 @@
 
 #include <gmock/gmock.h>
 
-#include "app/scene_camera.h"
 #include "app/display_control.h"
 #include "app/frame.h"
 #include "app/main_loop.h"
