@@ -12,6 +12,8 @@
 #include "media/mixer.h"
 #include "media/model_sounds.h"
 #include "media/sound_slots.h"
+#include "render/image_textures.h"
+#include "render/kqb_textures.h"
 #include "render/staging_buffer.h"
 #include "scene/model_slots.h"
 
@@ -27,6 +29,7 @@ AppState::AppState(const Platform& platform)
       executablePath(platform.executablePath),
       models(std::make_unique<ModelSlotTable>()),
       images(std::make_unique<ImageTable>()),
+      imageTextures(std::make_unique<ImageTextureTable>()),
       modelDrawing(std::make_unique<ModelDrawState>()),
       mixer(std::make_unique<Mixer>()),
       sounds(std::make_unique<SoundSlotTable>()),
@@ -35,7 +38,8 @@ AppState::AppState(const Platform& platform)
       videoTexture(std::make_unique<VideoTextureCache>()),
       movie(std::make_unique<Movie>()),
       kqa(std::make_unique<KqaSlotTable>()),
-      kqb(std::make_unique<KqbSlotTable>()) {}
+      kqb(std::make_unique<KqbSlotTable>()),
+      kqbTextures(std::make_unique<KqbTextureTable>()) {}
 
 AppState::~AppState() { ShutdownMedia(*this); }
 

@@ -30,10 +30,12 @@ struct VideoTextureCache;
 struct ScriptProgram;
 struct ModelSlotTable;
 struct ImageTable;
+struct ImageTextureTable;
 struct ModelDrawState;
 struct Movie;
 struct KqaSlotTable;
 struct KqbSlotTable;
+struct KqbTextureTable;
 
 inline constexpr const char* DEFAULT_TITLE = " KQ Player 2005";
 
@@ -92,6 +94,7 @@ struct AppState {
   std::unique_ptr<ScriptProgram> program;
   std::unique_ptr<ModelSlotTable> models;        // the 64 model slots, never null
   std::unique_ptr<ImageTable> images;            // the 1024 image entries and image slots, never null
+  std::unique_ptr<ImageTextureTable> imageTextures;  // the image entries' device textures, never null
   std::unique_ptr<ModelDrawState> modelDrawing;  // staging buffer and tessellation tables, never null
   // Sound and music, never null: the mixer everything sounds through, the 100 movie sound slots,
   // the model sounds, and the media window and music player.
@@ -103,6 +106,7 @@ struct AppState {
   std::unique_ptr<Movie> movie;  // the one real-time movie (the default movie until one loads), never null
   std::unique_ptr<KqaSlotTable> kqa;  // the 8 2D-animation slots, never null
   std::unique_ptr<KqbSlotTable> kqb;  // the 32 KQB model slots, never null
+  std::unique_ptr<KqbTextureTable> kqbTextures;  // the KQB slots' device textures, never null
 
   // Run bookkeeping.
   uint64_t stepCount = 0;   // steps started since start (the running step's number during a step)

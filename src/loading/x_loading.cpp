@@ -5,7 +5,7 @@
 
 #include "app/app_state.h"
 #include "base/fixed_text.h"
-#include "formats/model_textures.h"
+#include "loading/model_texture_loading.h"
 #include "formats/x_loader.h"
 #include "scene/model_slots.h"
 

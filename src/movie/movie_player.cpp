@@ -10,6 +10,7 @@
 #include "app/app_state.h"
 #include "base/fixed_text.h"
 #include "formats/movie.h"
+#include "loading/kqb_loading.h"
 #include "loading/movie_loading.h"
 #include "media/media_player.h"
 #include "media/sound_slots.h"

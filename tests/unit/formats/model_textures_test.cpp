@@ -1,7 +1,7 @@
 // Model textures: a KQP model's texture entries loaded into its slot's handles with the files' own
 // sizes, failed and refused textures, indices outside the table, reloading, and the player without
 // a device.
-#include "formats/model_textures.h"
+#include "loading/model_texture_loading.h"
 
 #include <gtest/gtest.h>
 

@@ -12,6 +12,7 @@
 #include "formats/image_slots.h"
 #include "formats/movie.h"
 #include "movie/movie_player.h"
+#include "render/image_textures.h"
 #include "render/screen_text.h"
 #include "render/text_font.h"
 #include "render/text_pass.h"
@@ -86,7 +87,7 @@ TEST_F(MovieImagesTest, CornersAreScaledTurnedAndMovedAndColoursClamped) {
     EXPECT_EQ(quads[0][c].diffuse, 0xFFFF0080u);
   }
   const DeviceCall* draw = device.CallsOf(DeviceOp::DrawPrimitiveUP)[0];
-  EXPECT_EQ(draw->state.texture, ImageSlotTexture(*player, 0));
+  EXPECT_EQ(draw->state.texture, ImageSlotTexture(*player->images, *player->imageTextures, 0));
 }
 
 TEST_F(MovieImagesTest, TheAngleTurnsClockwiseOnTheScreen) {

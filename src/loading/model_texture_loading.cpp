@@ -1,8 +1,8 @@
 // Model textures: the load-texture operation into a slot's handles, sizes into the record.
-#include "formats/model_textures.h"
+#include "loading/model_texture_loading.h"
 
 #include "app/app_state.h"
-#include "formats/device_texture.h"
+#include "loading/texture_loading.h"
 #include "scene/model_slots.h"
 
 namespace kq {
