@@ -14,6 +14,7 @@
 #include "media/sound_slots.h"
 #include "render/image_textures.h"
 #include "render/kqb_textures.h"
+#include "render/model_textures.h"
 #include "render/staging_buffer.h"
 #include "scene/model_slots.h"
 
@@ -28,6 +29,7 @@ AppState::AppState(const Platform& platform)
       videoDecoder(platform.videoDecoder),
       executablePath(platform.executablePath),
       models(std::make_unique<ModelSlotTable>()),
+      modelTextures(std::make_unique<ModelTextureTable>()),
       images(std::make_unique<ImageTable>()),
       imageTextures(std::make_unique<ImageTextureTable>()),
       modelDrawing(std::make_unique<ModelDrawState>()),

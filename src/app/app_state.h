@@ -29,6 +29,7 @@ struct MediaState;
 struct VideoTextureCache;
 struct ScriptProgram;
 struct ModelSlotTable;
+struct ModelTextureTable;
 struct ImageTable;
 struct ImageTextureTable;
 struct ModelDrawState;
@@ -93,6 +94,7 @@ struct AppState {
   std::vector<ScreenTextEntry> lastFrameText;  // what the last frame's text pass drew
   std::unique_ptr<ScriptProgram> program;
   std::unique_ptr<ModelSlotTable> models;        // the 64 model slots, never null
+  std::unique_ptr<ModelTextureTable> modelTextures;  // the model slots' device textures, never null
   std::unique_ptr<ImageTable> images;            // the 1024 image entries and image slots, never null
   std::unique_ptr<ImageTextureTable> imageTextures;  // the image entries' device textures, never null
   std::unique_ptr<ModelDrawState> modelDrawing;  // staging buffer and tessellation tables, never null

@@ -7,6 +7,7 @@
 
 #include "app/app_state.h"
 #include "app/show_message.h"
+#include "render/model_textures.h"
 #include "scene/bone_binding.h"
 
 namespace kq {
@@ -76,7 +77,11 @@ void InstallModelRecord(AppState& app, int slot, std::unique_ptr<ModelRecord> re
 void FreeModelSlot(AppState& app, int slot) {
   if (!SlotInRange(slot)) return;
   ModelSlot& entry = app.models->slots[slot];
-  if (entry.resources) ReleaseSlotResources(app, *entry.resources);
+  if (entry.resources) {
+    // Buffers first, then textures: the order the device sees the releases in.
+    ReleaseSlotResources(app, *entry.resources);
+    ReleaseModelTextures(app.device, *app.modelTextures, slot);
+  }
   entry.resources.reset();
   entry.record.reset();
 }

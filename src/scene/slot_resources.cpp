@@ -10,10 +10,6 @@ namespace kq {
 void ReleaseSlotResources(AppState& app, SlotResources& resources) {
   GraphicsDevice* device = app.device;
   ReleaseModelBuffers(device, resources);
-  for (DeviceHandle& texture : resources.textures) {
-    if (device != nullptr && texture != 0) device->ReleaseTexture(texture);
-    texture = 0;
-  }
   resources.buffers = ModelBuffers{};
 }
 
