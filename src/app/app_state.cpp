@@ -30,9 +30,7 @@ AppState::AppState(const Platform& platform)
       videoDecoder(platform.videoDecoder),
       executablePath(platform.executablePath),
       models(std::make_unique<ModelSlotTable>()),
-      modelTextures(std::make_unique<ModelTextureTable>()),
       images(std::make_unique<ImageTable>()),
-      imageTextures(std::make_unique<ImageTextureTable>()),
       modelDrawing(std::make_unique<ModelDrawState>()),
       mixer(std::make_unique<Mixer>()),
       sounds(std::make_unique<SoundSlotTable>()),
@@ -42,6 +40,8 @@ AppState::AppState(const Platform& platform)
       movie(std::make_unique<Movie>()),
       kqa(std::make_unique<KqaSlotTable>()),
       kqb(std::make_unique<KqbSlotTable>()),
+      modelTextures(std::make_unique<ModelTextureTable>()),
+      imageTextures(std::make_unique<ImageTextureTable>()),
       kqbTextures(std::make_unique<KqbTextureTable>()) {}
 
 AppState::~AppState() { ShutdownMedia(*this); }

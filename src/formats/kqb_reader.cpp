@@ -209,9 +209,10 @@ KqbReadResult ReadKqb(std::span<const uint8_t> bytes, std::string_view displayNa
   }
   if (version >= KQB_NEWEST_REFUSED) {
     result.status = KqbReadStatus::TooNew;
-    result.messages.push_back({FormatMessage("ＫＱＢ形式のバージョンが新しいので\n読み込むことができません。\n最新版へ"
-                                             "バージョンアップして下さい。\n\n%s",
-                                             name.c_str())});
+    result.messages.push_back(
+        {FormatMessage("ＫＱＢ形式のバージョンが新しいので\n読み込むことができません。\n最新版へ"
+                       "バージョンアップして下さい。\n\n%s",
+                       name.c_str())});
     return result;
   }
   if (version != KQB_V2004000 && version != KQB_V2004020) {

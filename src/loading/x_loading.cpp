@@ -5,8 +5,8 @@
 
 #include "app/app_state.h"
 #include "base/fixed_text.h"
-#include "loading/model_texture_loading.h"
 #include "formats/x_loader.h"
+#include "loading/model_texture_loading.h"
 #include "scene/model_slots.h"
 
 namespace kq {

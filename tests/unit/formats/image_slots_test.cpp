@@ -95,7 +95,8 @@ TEST_F(ImageSlotsTest, SizeIsTheImagesOwnAndTheTextureIsRounded) {
   EXPECT_TRUE(ImageSlotSize(*player->images, 0, width, height));
   EXPECT_EQ(width, 100.0f);
   EXPECT_EQ(height, 60.0f);
-  const RecordingDevice::Texture* kqi = device.FindTexture(ImageSlotTexture(*player->images, *player->imageTextures, 0));
+  const RecordingDevice::Texture* kqi =
+      device.FindTexture(ImageSlotTexture(*player->images, *player->imageTextures, 0));
   ASSERT_NE(kqi, nullptr);
   EXPECT_EQ(kqi->width, 128);
   EXPECT_EQ(kqi->height, 64);
@@ -105,7 +106,8 @@ TEST_F(ImageSlotsTest, SizeIsTheImagesOwnAndTheTextureIsRounded) {
   EXPECT_EQ(width, 3.0f);
   EXPECT_EQ(height, 2.0f);
   // The library's texture carries its whole mip chain, with opaque black made transparent.
-  const RecordingDevice::Texture* bmp = device.FindTexture(ImageSlotTexture(*player->images, *player->imageTextures, 1023));
+  const RecordingDevice::Texture* bmp =
+      device.FindTexture(ImageSlotTexture(*player->images, *player->imageTextures, 1023));
   ASSERT_NE(bmp, nullptr);
   EXPECT_EQ(bmp->width, 4);
   EXPECT_EQ(bmp->height, 2);

@@ -1,5 +1,7 @@
-// Reading KQB files into the KQB slots: the messages, the two read versions, the record built, and
-// damaged or oversized files.
+// Reading KQB files, alone and into the KQB slots: the messages, the two read versions, the record
+// built, and damaged or oversized files.
+#include "formats/kqb_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,6 @@
 #include "animation/kqb_animation.h"
 #include "app/app_state.h"
 #include "base/fixed_text.h"
-#include "formats/kqb_reader.h"
 #include "loading/kqb_loading.h"
 #include "support/kqb_writer.h"
 #include "support/temp_dir.h"
