@@ -29,11 +29,14 @@ struct MediaState;
 struct VideoTextureCache;
 struct ScriptProgram;
 struct ModelSlotTable;
+struct ModelTextureTable;
 struct ImageTable;
+struct ImageTextureTable;
 struct ModelDrawState;
 struct Movie;
 struct KqaSlotTable;
 struct KqbSlotTable;
+struct KqbTextureTable;
 
 inline constexpr const char* DEFAULT_TITLE = " KQ Player 2005";
 
@@ -107,6 +110,10 @@ struct AppState {
   std::unique_ptr<Movie> movie;  // the one real-time movie (the default movie until one loads), never null
   std::unique_ptr<KqaSlotTable> kqa;  // the 8 2D-animation slots, never null
   std::unique_ptr<KqbSlotTable> kqb;  // the 32 KQB model slots, never null
+  // The device textures of the model slots, the image entries and the KQB slots, never null.
+  std::unique_ptr<ModelTextureTable> modelTextures;
+  std::unique_ptr<ImageTextureTable> imageTextures;
+  std::unique_ptr<KqbTextureTable> kqbTextures;
 
   // Run bookkeeping.
   uint64_t stepCount = 0;   // steps started since start (the running step's number during a step)

@@ -9,6 +9,7 @@
 #include "app/app_state.h"
 #include "base/matrix_math.h"
 #include "display/graphics_device.h"
+#include "render/model_textures.h"
 #include "render/staging_buffer.h"
 #include "render/tessellation.h"
 #include "scene/model_buffers.h"
@@ -37,8 +38,8 @@ uint32_t GroupSpecular(const Group& group) {
 int GroupsOf(const ModelRecord& record) { return std::clamp(record.groupCount, 0, MAX_GROUPS); }
 
 // Stage 0 gets no texture for entry 0, else the entry's device texture.
-void BindGroupTexture(GraphicsDevice& device, const SlotResources& resources, const Group& group) {
-  device.SetTexture(group.textureIndex == 0 ? 0 : TextureOfEntry(resources, group.textureIndex));
+void BindGroupTexture(GraphicsDevice& device, const ModelSlotTextures& textures, const Group& group) {
+  device.SetTexture(group.textureIndex == 0 ? 0 : TextureOfEntry(textures, group.textureIndex));
 }
 
 // `groupDiffuse`: the colour every corner of the group shares when vertex colours are off.
@@ -166,6 +167,7 @@ void DrawGroupPointsAndLines(GraphicsDevice& device, const ModelRecord& record, 
 // Draw modes 0 to 2, group by group.
 void DrawGroups(AppState& app, int slot, const ModelRecord& record, const SlotResources& resources) {
   GraphicsDevice& device = *app.device;
+  const ModelSlotTextures& textures = app.modelTextures->slots[slot];
   const SharedVertexMesh* mesh = resources.buffers.sharedMesh.get();
   const int32_t meshVertices = mesh != nullptr ? std::max(mesh->vertexCount, 0) : 0;
   if (record.drawMode == 1 || record.drawMode == 2) device.SetFVF(FVF_BUFFER_VERTEX);
@@ -173,7 +175,7 @@ void DrawGroups(AppState& app, int slot, const ModelRecord& record, const SlotRe
   for (int g = 0; g < groups; ++g) {
     const Group& group = record.groups[g];
     if (group.displayMode == DISPLAY_HIDDEN) continue;
-    BindGroupTexture(device, resources, group);
+    BindGroupTexture(device, textures, group);
     device.SetRenderState(RenderState::SpecularEnable, static_cast<uint32_t>(group.specularEnabled));
     const int32_t count = resources.bufferCounts[g];
     if (record.drawMode == 0) {
@@ -207,6 +209,7 @@ Matrix4 BoneBlendMatrix(const SlotResources& resources, int32_t bone) {
 // Draw mode 3: the batches of every visible group blended on the device, then the mixed faces.
 void DrawBlendedModel(AppState& app, int slot, const ModelRecord& record, const SlotResources& resources) {
   GraphicsDevice& device = *app.device;
+  const ModelSlotTextures& textures = app.modelTextures->slots[slot];
   const BonePairBatches* batches = resources.buffers.bonePairBatches.get();
   const int groups = GroupsOf(record);
   device.SetRenderState(RenderState::VertexBlend, VERTEX_BLEND_ONE_WEIGHT);
@@ -214,7 +217,7 @@ void DrawBlendedModel(AppState& app, int slot, const ModelRecord& record, const 
   for (int g = 0; g < groups; ++g) {
     const Group& group = record.groups[g];
     if (group.displayMode == DISPLAY_HIDDEN) continue;
-    BindGroupTexture(device, resources, group);
+    BindGroupTexture(device, textures, group);
     if (batches == nullptr) continue;
     const size_t batchCount =
         std::min(static_cast<size_t>(std::max(batches->batchCounts[g], 0)), batches->batches[g].size());
@@ -236,7 +239,7 @@ void DrawBlendedModel(AppState& app, int slot, const ModelRecord& record, const 
   for (int g = 0; g < groups; ++g) {
     const Group& group = record.groups[g];
     if (group.displayMode == DISPLAY_HIDDEN) continue;
-    BindGroupTexture(device, resources, group);
+    BindGroupTexture(device, textures, group);
     device.SetRenderState(RenderState::SpecularEnable, static_cast<uint32_t>(group.specularEnabled));
     if (batches != nullptr) {
       const std::vector<uint8_t>& mixed = batches->mixedFaceFlags;
@@ -261,10 +264,6 @@ Vec3 CurrentCornerNormal(const ModelRecord& record, const FaceCorner& corner) {
 
 uint32_t CornerDiffuse(const ModelRecord& record, const Face& face, const FaceCorner& corner) {
   return PackDiffuse(CornerColor(record, face, corner));
-}
-
-DeviceHandle TextureOfEntry(const SlotResources& resources, int32_t textureIndex) {
-  return textureIndex >= 0 && textureIndex < MAX_TEXTURES ? resources.textures[textureIndex] : 0;
 }
 
 void ApplyGroupDisplayMode(GraphicsDevice& device, int displayMode) {

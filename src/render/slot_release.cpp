@@ -8,10 +8,6 @@ namespace kq {
 
 void ReleaseSlotResources(GraphicsDevice* device, SlotResources& resources) {
   ReleaseModelBuffers(device, resources);
-  for (DeviceHandle& texture : resources.textures) {
-    if (device != nullptr && texture != 0) device->ReleaseTexture(texture);
-    texture = 0;
-  }
   resources.buffers = ModelBuffers{};
 }
 

@@ -1,5 +1,5 @@
-// The per-slot block beside the model record: bone and world matrices, device buffer and texture
-// handles, and the deformation's per-mode structures.
+// The per-slot block beside the model record: bone and world matrices, device buffer handles, and
+// the deformation's per-mode structures (the slot's textures are render's ModelTextureTable).
 #pragma once
 
 #include <cstdint>
@@ -30,7 +30,6 @@ struct SlotResources {
   DeviceHandle vertexBuffers[MAX_GROUPS] = {};
   DeviceHandle indexBuffers[MAX_GROUPS] = {};
   int32_t bufferCounts[MAX_GROUPS] = {};
-  DeviceHandle textures[MAX_TEXTURES] = {};  // one per TextureEntry
   ModelBuffers buffers;
 };
 

@@ -14,6 +14,7 @@
 #include "base/file_system.h"
 #include "display/recording_device.h"
 #include "formats/model_record.h"
+#include "render/model_textures.h"
 #include "scene/model_slots.h"
 #include "scene/slot_resources.h"
 #include "support/recording_shell.h"
@@ -47,6 +48,7 @@ class ModelDrawFixture : public ::testing::Test {
     return *SlotRecord(*app->models, slot);
   }
   SlotResources& Resources(int slot) { return *SlotResourcesOf(*app->models, slot); }
+  ModelSlotTextures& Textures(int slot) { return app->modelTextures->slots[slot]; }
 
   // Vertices with one normal, colour and uv of their own each (corner indices equal the vertex):
   // normal (0, 0, -1), white, uv (x, y) of the position.

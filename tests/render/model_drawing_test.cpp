@@ -128,13 +128,13 @@ TEST_F(ModelDrawing, GroupTextureAndSpecular) {
   const uint32_t texel = 0xFFFFFFFFu;
   const TexturePixels pixels{1, 1, &texel};
   const DeviceHandle texture = device.CreateTexture(&pixels, 1);
-  Resources(SLOT).textures[2] = texture;
+  Textures(SLOT).textures[2] = texture;
   r.groups[1].textureIndex = 2;
   r.groups[1].specularEnabled = 1;
   r.groups[1].specularColor[0] = 300;  // only the low byte counts
   r.groups[1].specularColor[1] = 16;
   r.groups[1].specularColor[2] = 1;
-  Resources(SLOT).textures[0] = texture;  // entry 0 stands for no texture, whatever it holds
+  Textures(SLOT).textures[0] = texture;  // entry 0 stands for no texture, whatever it holds
   DrawModelSlots(*app);
 
   const auto draws = UpDraws();

@@ -1,5 +1,7 @@
-// Reading KQB files into the KQB slots: the messages, the two read versions, the record built, and
-// damaged or oversized files.
+// Reading KQB files, alone and into the KQB slots: the messages, the two read versions, the record
+// built, and damaged or oversized files.
+#include "formats/kqb_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +10,7 @@
 #include "animation/kqb_animation.h"
 #include "app/app_state.h"
 #include "base/fixed_text.h"
+#include "loading/kqb_loading.h"
 #include "support/kqb_writer.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
@@ -195,6 +198,62 @@ TEST_F(KqbRead, FreeAllEmptiesEverySlot) {
     EXPECT_FALSE(KqbSlotInUse(App(), s));
     EXPECT_EQ(0, App().kqb->slots[s].active);
   }
+}
+
+// The reader alone: the status and messages each tag and version give, with the display name as
+// passed, and a model only for the two versions it reads.
+TEST(KqbReadBytes, TagAndVersionDecideStatusModelAndMessage) {
+  const std::string tooOld = "ＫＱＢ形式のバージョンが古いので\n読み込むことができません。\n\n名前.KQB";
+  const std::string tooNew =
+      "ＫＱＢ形式のバージョンが新しいので\n読み込むことができません。\n最新版へバージョンアップして下さい。"
+      "\n\n名前.KQB";
+  const std::string notKqb = "名前.KQB は、ＫＱＢ形式ではありません。";
+  std::vector<uint8_t> sample = testing::WriteKqb(SampleFile());
+  auto withVersion = [&](uint32_t version) {
+    KqbFile f = SampleFile();
+    f.version = version;
+    return testing::WriteKqb(f);
+  };
+  KqbFile wrongTag = SampleFile();
+  wrongTag.tag[0] = 'X';
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    KqbReadStatus status;
+    std::string message;  // empty: none
+  } cases[] = {
+      {"empty", {}, KqbReadStatus::NotKqb, notKqb},
+      {"two bytes", {'K', 'Q'}, KqbReadStatus::NotKqb, notKqb},
+      {"wrong tag", testing::WriteKqb(wrongTag), KqbReadStatus::NotKqb, notKqb},
+      {"cut in the version", {'K', 'Q', 'B', 0x20, 0x94}, KqbReadStatus::TooOld, tooOld},
+      {"2003999", withVersion(2003999), KqbReadStatus::TooOld, tooOld},
+      {"2004000", withVersion(2004000), KqbReadStatus::Read, ""},
+      {"2004001", withVersion(2004001), KqbReadStatus::NoLayout, ""},
+      {"2004019", withVersion(2004019), KqbReadStatus::NoLayout, ""},
+      {"2004020", withVersion(2004020), KqbReadStatus::Read, ""},
+      {"2004021", withVersion(2004021), KqbReadStatus::TooNew, tooNew},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KqbReadResult read = ReadKqb(c.bytes, "名前.KQB");
+    EXPECT_EQ(read.status, c.status);
+    EXPECT_EQ(read.model != nullptr, c.status == KqbReadStatus::Read);
+    if (c.message.empty()) {
+      EXPECT_TRUE(read.messages.empty());
+    } else {
+      ASSERT_EQ(read.messages.size(), 1u);
+      EXPECT_EQ(read.messages[0].text, c.message);
+      EXPECT_EQ(read.messages[0].kind, MessageKind::Plain);
+    }
+  }
+  KqbReadResult whole = ReadKqb(sample, "m.KQB");
+  ASSERT_NE(whole.model, nullptr);
+  EXPECT_TRUE(whole.complete);
+  EXPECT_EQ(whole.model->VertexCount(), 3);
+  KqbReadResult cut = ReadKqb(std::span<const uint8_t>(sample.data(), sample.size() - 1), "m.KQB");
+  ASSERT_NE(cut.model, nullptr);
+  EXPECT_FALSE(cut.complete);
+  EXPECT_TRUE(cut.messages.empty());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "base/fixed_text.h"
 #include "display/recording_device.h"
 #include "loading/model_loading.h"
+#include "render/model_textures.h"
 #include "support/kqp_writer.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
@@ -44,7 +45,7 @@ TEST_F(SlotsTest, InitMakesAPlainRecordWithEmptyResources) {
     EXPECT_EQ(resources->vertexBuffers[i], 0u);
     EXPECT_EQ(resources->indexBuffers[i], 0u);
     EXPECT_EQ(resources->bufferCounts[i], 0);
-    EXPECT_EQ(resources->textures[i], 0u);
+    EXPECT_EQ(player->modelTextures->slots[5].textures[i], 0u);
   }
   EXPECT_TRUE(Messages().empty());
 }
@@ -105,14 +106,14 @@ TEST_F(SlotsTest, FreeingAndReinitReleaseTheSlotsDeviceObjects) {
   pixels.width = 1;
   pixels.height = 1;
   pixels.argb = &white;
-  resources.textures[1] = device.CreateTexture(&pixels, 1);
+  player->modelTextures->slots[1].textures[1] = device.CreateTexture(&pixels, 1);
   ASSERT_EQ(device.LiveBufferCount(), 3);
   ASSERT_EQ(device.LiveTextureCount(), 1);
   Model3_Init(*player->models, 1);  // a re-initialised slot starts from nothing
   EXPECT_EQ(device.LiveBufferCount(), 0);
   EXPECT_EQ(device.LiveTextureCount(), 0);
 
-  SlotResourcesOf(*player->models, 1)->textures[9] = device.CreateTexture(&pixels, 1);
+  player->modelTextures->slots[1].textures[9] = device.CreateTexture(&pixels, 1);
   FreeAllModelSlots(*player->models);
   EXPECT_EQ(device.LiveTextureCount(), 0);
   EXPECT_EQ(device.UnknownHandleUses(), 0);
