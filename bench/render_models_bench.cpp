@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "animation/bone_deformation.h"
+#include "app/step_animations.h"
 #include "app/app_state.h"
 #include "base/clock.h"
 #include "display/recording_device.h"

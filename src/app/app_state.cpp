@@ -12,6 +12,7 @@
 #include "media/mixer.h"
 #include "media/model_sounds.h"
 #include "media/sound_slots.h"
+#include "render/model_device_buffers.h"
 #include "render/staging_buffer.h"
 #include "scene/model_slots.h"
 
@@ -26,6 +27,7 @@ AppState::AppState(const Platform& platform)
       videoDecoder(platform.videoDecoder),
       executablePath(platform.executablePath),
       models(std::make_unique<ModelSlotTable>()),
+      modelBuffers(std::make_unique<ModelDeviceBufferTable>()),
       images(std::make_unique<ImageTable>()),
       modelDrawing(std::make_unique<ModelDrawState>()),
       mixer(std::make_unique<Mixer>()),

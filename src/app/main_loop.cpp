@@ -1,7 +1,7 @@
 // Main loop and the work of one fixed step.
 #include "app/main_loop.h"
 
-#include "animation/step_animations.h"
+#include "app/step_animations.h"
 #include "app/app_state.h"
 #include "app/shell.h"
 #include "app/window_events.h"

@@ -41,13 +41,13 @@ void ApplyKqa(AppState& app, int index, MovieObject& object, int32_t frame) {
 }
 
 void ApplyKqb(AppState& app, int index, MovieObject& object, int32_t frame) {
-  if (!KqbSlotInUse(app, index)) return;
-  SetKqbFrame(app, index, MotionFrameAt(object, frame));
+  if (!KqbSlotInUse(*app.kqb, index)) return;
+  SetKqbFrame(*app.kqb, index, MotionFrameAt(object, frame));
   EvaluateMovieObject(object);
   const float* v = object.values;
-  SetKqbPosition(app, index, v[MOVIE_POSITION], v[MOVIE_POSITION + 1]);
-  SetKqbRotation(app, index, v[MOVIE_ROTATION + 2]);
-  SetKqbScale(app, index, v[MOVIE_SCALE], v[MOVIE_SCALE + 1]);
+  SetKqbPosition(*app.kqb, index, v[MOVIE_POSITION], v[MOVIE_POSITION + 1]);
+  SetKqbRotation(*app.kqb, index, v[MOVIE_ROTATION + 2]);
+  SetKqbScale(*app.kqb, index, v[MOVIE_SCALE], v[MOVIE_SCALE + 1]);
 }
 
 void ApplyModel(AppState& app, int index, MovieObject& object, int32_t frame) {
@@ -160,7 +160,7 @@ void BuildMotionFrameTables(AppState& app) {
         break;
       case MOVIE_KQB:
         BuildMotionFrameTable(object, movie.frameCount, [&](int32_t motion) {
-          return KqbSlotInUse(app, i) ? KqbMotionFrameCount(app, i, motion) : NO_MOTION_LENGTH;
+          return KqbSlotInUse(*app.kqb, i) ? KqbMotionFrameCount(*app.kqb, i, motion) : NO_MOTION_LENGTH;
         });
         break;
       case MOVIE_MODEL:

@@ -76,7 +76,7 @@ void InstallModelRecord(AppState& app, int slot, std::unique_ptr<ModelRecord> re
 void FreeModelSlot(AppState& app, int slot) {
   if (!SlotInRange(slot)) return;
   ModelSlot& entry = app.models->slots[slot];
-  if (entry.resources) ReleaseSlotResources(app, *entry.resources);
+  if (entry.resources) ReleaseSlotResources(app, slot, *entry.resources);
   entry.resources.reset();
   entry.record.reset();
 }

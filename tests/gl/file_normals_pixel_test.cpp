@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "animation/bone_deformation.h"
+#include "app/step_animations.h"
 #include "app/app_state.h"
 #include "display/display_device.h"
 #include "gl/egl_context.h"
