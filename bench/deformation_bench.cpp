@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/step_animations.h"
 #include "animation/motion_playback.h"
 #include "app/app_state.h"
+#include "app/step_animations.h"
 #include "formats/model_record.h"
 #include "scene/model_slots.h"
 #include "support/temp_dir.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/step_animations.h"
 #include "app/app_state.h"
+#include "app/step_animations.h"
 #include "base/clock.h"
 #include "display/recording_device.h"
 #include "formats/model_record.h"

@@ -12,8 +12,8 @@
 
 #include "animation/mesh_corners.h"
 #include "animation/model_buffer_images.h"
-#include "animation/model_buffers.h"
 #include "formats/model_record.h"
+#include "scene/model_buffers.h"
 
 namespace kq {
 namespace {

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "animation/model_buffers.h"
 #include "formats/model_record.h"
+#include "scene/model_buffers.h"
 
 namespace kq {
 

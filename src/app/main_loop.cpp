@@ -1,9 +1,9 @@
 // Main loop and the work of one fixed step.
 #include "app/main_loop.h"
 
-#include "app/step_animations.h"
 #include "app/app_state.h"
 #include "app/shell.h"
+#include "app/step_animations.h"
 #include "app/window_events.h"
 #include "display/frame_presentation.h"
 #include "media/media_player.h"

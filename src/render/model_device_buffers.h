@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "animation/model_buffer_images.h"
-#include "animation/model_buffers.h"
 #include "display/device_types.h"
 #include "formats/model_record.h"
+#include "scene/model_buffers.h"
 #include "scene/model_slots.h"
 
 namespace kq {

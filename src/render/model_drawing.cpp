@@ -7,12 +7,12 @@
 
 #include "animation/matrix_math.h"
 #include "animation/mesh_corners.h"
-#include "animation/model_buffers.h"
 #include "app/app_state.h"
 #include "display/graphics_device.h"
 #include "render/model_device_buffers.h"
 #include "render/staging_buffer.h"
 #include "render/tessellation.h"
+#include "scene/model_buffers.h"
 #include "scene/model_slots.h"
 #include "scene/slot_resources.h"
 

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "animation/model_buffers.h"
 #include "base/math_types.h"
 #include "display/device_types.h"
 #include "formats/model_record.h"
+#include "scene/model_buffers.h"
 
 namespace kq {
 

@@ -9,8 +9,8 @@
 #include <tuple>
 #include <vector>
 
-#include "app/step_animations.h"
 #include "app/app_state.h"
+#include "app/step_animations.h"
 #include "display/display_device.h"
 #include "gl/egl_context.h"
 #include "gl/gl_device.h"

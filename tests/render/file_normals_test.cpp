@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "animation/model_buffers.h"
-#include "model_draw_fixture.h"
 #include "loading/model_loading.h"
+#include "model_draw_fixture.h"
 #include "render/model_drawing.h"
 #include "render/shadows_outlines.h"
 #include "render/staging_buffer.h"
+#include "scene/model_buffers.h"
 #include "support/cube_pair.h"
 
 namespace kq {

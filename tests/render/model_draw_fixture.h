@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/step_animations.h"
 #include "app/app_state.h"
+#include "app/step_animations.h"
 #include "base/clock.h"
 #include "base/file_system.h"
 #include "display/recording_device.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "animation/matrix_math.h"
-#include "animation/model_buffers.h"
 #include "model_draw_fixture.h"
 #include "render/staging_buffer.h"
+#include "scene/model_buffers.h"
 
 namespace kq {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "animation/matrix_math.h"
 #include "app/step_animations.h"
-#include "model_fixture.h"
 #include "scene/bone_binding.h"
+#include "model_fixture.h"
 
 namespace kq {
 namespace {

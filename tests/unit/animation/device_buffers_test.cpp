@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "animation/model_buffers.h"
 #include "app/step_animations.h"
 #include "display/recording_device.h"
+#include "scene/model_buffers.h"
 #include "model_fixture.h"
 
 namespace kq {
