@@ -142,6 +142,41 @@ TEST_F(DeviceBuffers, DrawMode1WritesEachGroupAsA36ByteTriangleList) {
   }
 }
 
+TEST_F(DeviceBuffers, SlotsAreBuiltInSlotOrderBeforeAnyIsDeformed) {
+  UseDevice();
+  TwoGroups();
+  record->animated = 1;
+  constexpr int FIRST = 2;  // a lower slot than the fixture's
+  Model3_Init(*app, FIRST);
+  *SlotRecord(*app, FIRST) = *record;
+  ASSERT_TRUE(SetModelDrawMode(*app, FIRST, 1));
+  ASSERT_TRUE(SetModelDrawMode(*app, SLOT, 1));
+  Step();
+
+  // Both slots' buffers are made (slot 2 first), then both are rewritten with the deformed frame.
+  const std::vector<std::string> built = {
+      "CreateVertexBuffer(216, 0x152) = 1", "LockBuffer(1)", "UnlockBuffer(1)",
+      "CreateVertexBuffer(108, 0x152) = 2", "LockBuffer(2)", "UnlockBuffer(2)",
+      "CreateVertexBuffer(216, 0x152) = 3", "LockBuffer(3)", "UnlockBuffer(3)",
+      "CreateVertexBuffer(108, 0x152) = 4", "LockBuffer(4)", "UnlockBuffer(4)"};
+  std::vector<std::string> expected = built;
+  for (const char* id : {"1", "2", "3", "4"}) {
+    expected.push_back(std::string("LockBuffer(") + id + ")");
+    expected.push_back(std::string("UnlockBuffer(") + id + ")");
+  }
+  EXPECT_EQ(expected, device.Log());
+  EXPECT_EQ(1u, app->modelBuffers->slots[FIRST].vertexBuffers[0]);
+  EXPECT_EQ(3u, Buffers().vertexBuffers[0]);
+  ExpectVec3({1, 1, 10}, Vec3At(BytesOf(1), 36 * 2), "slot 2 deformed");
+  ExpectVec3({1, 1, 10}, Vec3At(BytesOf(3), 36 * 2), "slot 5 deformed");
+
+  // Freeing the lower slot releases its buffers only.
+  device.ClearCalls();
+  FreeModelSlot(*app, FIRST);
+  EXPECT_EQ((std::vector<std::string>{"ReleaseBuffer(1)", "ReleaseBuffer(2)"}), device.Log());
+  EXPECT_EQ(2, device.LiveBufferCount());
+}
+
 TEST_F(DeviceBuffers, DrawMode2SharesOneVertexBufferWith16BitIndexBuffersPerGroup) {
   UseDevice();
   TwoGroups();
