@@ -2,9 +2,9 @@
 // bent by its first bone, blended towards its second by the weight.
 #include "animation/kqb_animation.h"
 
-#include "animation/kqb_key_locate.h"
-#include "animation/matrix_math.h"
-#include "animation/playback_advance.h"
+#include "base/kqb_key_locate.h"
+#include "base/matrix_math.h"
+#include "base/playback_advance.h"
 
 namespace kq {
 namespace {

@@ -2,12 +2,12 @@
 #include "app/main_loop.h"
 
 #include "app/app_state.h"
+#include "app/movie_control.h"
 #include "app/shell.h"
 #include "app/step_animations.h"
 #include "app/window_events.h"
 #include "display/frame_presentation.h"
 #include "media/media_player.h"
-#include "movie/movie_player.h"
 #include "script/interpreter.h"
 
 namespace kq {

@@ -4,6 +4,7 @@
 #include "anim2d/kqa_slots.h"
 #include "app/app_state.h"
 #include "app/main_loop.h"
+#include "app/movie_control.h"
 #include "app/shell.h"
 #include "app/show_message.h"
 #include "base/cp932.h"
@@ -13,7 +14,6 @@
 #include "loading/kqa_loading.h"
 #include "loading/kqs_loading.h"
 #include "media/media_init.h"
-#include "movie/movie_player.h"
 #include "render/screen_text.h"
 #include "script/program_reset.h"
 
@@ -52,6 +52,11 @@ bool InitialiseApplication(AppState& app) {
   app.title = DEFAULT_TITLE;
   if (!app.shell->CreateMainWindow(CLIENT_WIDTH, CLIENT_HEIGHT)) return false;
   app.shell->SetTitle(app.title);
+  // The desktop window makes the device with itself: without one there is nothing to play on.
+  if (app.windowMakesDevice && app.device == nullptr) {
+    ShowDeviceError(app, DEVICE_ERROR_NO_COMPATIBLE_DEVICES, DEVICE_ERROR_FATAL);
+    return false;
+  }
   EnterDataDirectory(app);
   app.osVersionClass = 5;
   app.skinningLevel = DEVICE_CAPABILITY_LEVEL;
@@ -73,7 +78,7 @@ void ChooseMode(AppState& app) {
     StartMovieFromOutside(app, "Movie.KQV");
   } else if (app.files->FileExists("Start.KQA")) {
     LoadKqa(app, 0, "Start.KQA");
-    SetKqaPosition(app, 0, 320.0f, 240.0f);
+    SetKqaPosition(*app.kqa, 0, 320.0f, 240.0f);
     app.runMode = RUN_KQA;
   } else if (app.files->FileExists("Program.KQS")) {
     CreateProgram(app);

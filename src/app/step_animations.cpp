@@ -9,7 +9,7 @@
 #include "animation/model_buffer_build.h"
 #include "animation/motion_playback.h"
 #include "app/app_state.h"
-#include "movie/movie_player.h"
+#include "app/movie_control.h"
 #include "render/model_device_buffers.h"
 #include "scene/model_slots.h"
 
@@ -19,10 +19,10 @@ void StepAnimations(AppState& app) {
   // Nothing advances while a video clip covers the scene.
   if (app.videoPlaying) return;
   StepMovie(app);
-  StepKqaAnimations(app);
+  StepKqaAnimations(*app.kqa);
   AdvanceKqbModels(*app.kqb);
   AdvanceModelSlots(*app.models);
-  UpdateKqaAnimations(app);
+  UpdateKqaAnimations(*app.kqa);
   StepKqbModels(*app.kqb, app.frame.stepsRemaining);
   // Poses and meshes are evaluated only for the step whose results are drawn; catch-up steps
   // just count frames.

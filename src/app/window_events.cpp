@@ -4,12 +4,12 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/movie_control.h"
 #include "app/shell.h"
 #include "base/file_system.h"
 #include "display/display_device.h"
 #include "media/media_player.h"
 #include "media/music_player.h"
-#include "movie/movie_player.h"
 
 namespace kq {
 namespace {
@@ -120,6 +120,10 @@ void HandleShellEvent(AppState& app, const ShellEvent& event) {
       break;
     case ShellEventKind::MediaStopped:
       HandleMediaStopped(app);
+      break;
+    case ShellEventKind::FocusLost:
+      // Keys released where the window cannot see it would stay down: forget them all.
+      ReleaseAllKeys(app.keys);
       break;
     case ShellEventKind::Close:
       CloseMainWindow(app);

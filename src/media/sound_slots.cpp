@@ -24,13 +24,14 @@ bool LoadSound(AppState& app, int slot, std::string_view fileName) {
   return true;
 }
 
-void PlaySound(AppState& app, int slot) {
+void PlaySound(AppState& app, int slot) { PlaySound(*app.sounds, *app.mixer, app.stepCount, slot); }
+
+void PlaySound(SoundSlotTable& sounds, Mixer& mixer, uint64_t step, int slot) {
   if (slot < 0 || slot >= MAX_SOUND_SLOTS) return;
-  SoundSlotTable& table = *app.sounds;
-  if (!table.loaded[slot]) return;
-  int channel = app.mixer->PlayOnce(table.clips[slot]);
-  table.playCount++;
-  if (table.plays.size() < MAX_RECORDED_SOUND_PLAYS) table.plays.push_back({app.stepCount, slot, channel});
+  if (!sounds.loaded[slot]) return;
+  int channel = mixer.PlayOnce(sounds.clips[slot]);
+  sounds.playCount++;
+  if (sounds.plays.size() < MAX_RECORDED_SOUND_PLAYS) sounds.plays.push_back({step, slot, channel});
 }
 
 }  // namespace kq

@@ -12,6 +12,7 @@
 namespace kq {
 
 struct AppState;
+class Mixer;
 
 constexpr int MAX_SOUND_SLOTS = 100;
 // Plays recorded for the report; later ones are counted only.
@@ -39,5 +40,7 @@ bool LoadSound(AppState& app, int slot, std::string_view fileName);
 // a slot outside 0..99 or not loaded does nothing. The channel shares the slot's clip, and keeps it
 // when the slot is loaded again while the play goes on.
 void PlaySound(AppState& app, int slot);
+// The same on the slots and the mixer; `step` is the step recorded with the play.
+void PlaySound(SoundSlotTable& sounds, Mixer& mixer, uint64_t step, int slot);
 
 }  // namespace kq

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "animation/matrix_math.h"
+#include "base/matrix_math.h"
 #include "model_draw_fixture.h"
 #include "render/staging_buffer.h"
 #include "scene/model_buffers.h"

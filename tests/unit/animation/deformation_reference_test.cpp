@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "animation/matrix_math.h"
 #include "app/step_animations.h"
-#include "scene/bone_binding.h"
+#include "base/matrix_math.h"
 #include "model_fixture.h"
+#include "scene/bone_binding.h"
 
 namespace kq {
 namespace {
