@@ -83,7 +83,7 @@ struct OpenBuffer {
   BufferBytes Bytes() const { return {bytes, size}; }
 };
 
-// Kinds of buffer the deformation makes: 36-byte vertices, 40-byte blend vertices, 16-bit indices.
+// Kinds of buffer a slot has: 36-byte vertices, 40-byte blend vertices, 16-bit indices.
 enum class BufferKind : uint8_t { BufferVertices, BlendVertices, Indices };
 
 // Makes a buffer of `count` elements of `elementSize` bytes and opens it. With a device the buffer
