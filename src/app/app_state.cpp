@@ -16,6 +16,7 @@
 #include "render/kqb_textures.h"
 #include "render/model_textures.h"
 #include "render/slot_release.h"
+#include "render/model_device_buffers.h"
 #include "render/staging_buffer.h"
 #include "scene/model_slots.h"
 
@@ -26,7 +27,7 @@ namespace {
 // Buffers first, then textures: the order the device sees the releases in.
 void ReleaseSlotOnDevice(void* context, int slot, SlotResources& resources) {
   AppState& app = *static_cast<AppState*>(context);
-  ReleaseSlotResources(app.device, resources);
+  ReleaseSlotResources(app.device, *app.modelBuffers, slot, resources);
   ReleaseModelTextures(app.device, *app.modelTextures, slot);
 }
 
@@ -42,6 +43,7 @@ AppState::AppState(const Platform& platform)
       videoDecoder(platform.videoDecoder),
       executablePath(platform.executablePath),
       models(std::make_unique<ModelSlotTable>()),
+      modelBuffers(std::make_unique<ModelDeviceBufferTable>()),
       images(std::make_unique<ImageTable>()),
       modelDrawing(std::make_unique<ModelDrawState>()),
       mixer(std::make_unique<Mixer>()),

@@ -33,6 +33,7 @@ struct ModelTextureTable;
 struct ImageTable;
 struct ImageTextureTable;
 struct ModelDrawState;
+struct ModelDeviceBufferTable;
 struct Movie;
 struct KqaSlotTable;
 struct KqbSlotTable;
@@ -98,6 +99,7 @@ struct AppState {
   std::vector<ScreenTextEntry> lastFrameText;  // what the last frame's text pass drew
   std::unique_ptr<ScriptProgram> program;
   std::unique_ptr<ModelSlotTable> models;        // the 64 model slots, never null
+  std::unique_ptr<ModelDeviceBufferTable> modelBuffers;  // the model slots' device buffers, never null
   std::unique_ptr<ImageTable> images;            // the 1024 image entries and image slots, never null
   std::unique_ptr<ModelDrawState> modelDrawing;  // staging buffer and tessellation tables, never null
   // Sound and music, never null: the mixer everything sounds through, the 100 movie sound slots,

@@ -10,6 +10,7 @@
 #include "base/matrix_math.h"
 #include "display/graphics_device.h"
 #include "render/model_textures.h"
+#include "render/model_device_buffers.h"
 #include "render/staging_buffer.h"
 #include "render/tessellation.h"
 #include "scene/model_buffers.h"
@@ -168,6 +169,7 @@ void DrawGroupPointsAndLines(GraphicsDevice& device, const ModelRecord& record, 
 void DrawGroups(AppState& app, int slot, const ModelRecord& record, const SlotResources& resources) {
   GraphicsDevice& device = *app.device;
   const ModelSlotTextures& textures = app.modelTextures->slots[slot];
+  const ModelDeviceBuffers& buffers = app.modelBuffers->slots[slot];
   const SharedVertexMesh* mesh = resources.buffers.sharedMesh.get();
   const int32_t meshVertices = mesh != nullptr ? std::max(mesh->vertexCount, 0) : 0;
   if (record.drawMode == 1 || record.drawMode == 2) device.SetFVF(FVF_BUFFER_VERTEX);
@@ -177,20 +179,19 @@ void DrawGroups(AppState& app, int slot, const ModelRecord& record, const SlotRe
     if (group.displayMode == DISPLAY_HIDDEN) continue;
     BindGroupTexture(device, textures, group);
     device.SetRenderState(RenderState::SpecularEnable, static_cast<uint32_t>(group.specularEnabled));
-    const int32_t count = resources.bufferCounts[g];
+    const int32_t count = buffers.bufferCounts[g];
     if (record.drawMode == 0) {
       DrawGroupTriangles(app, slot, record, g, [](size_t, const Face& face) { return face.used == 1; });
     } else if (record.drawMode == 1) {
-      if (count > 0 && resources.vertexBuffers[g] != 0) {
-        device.SetStreamSource(resources.vertexBuffers[g], 0, sizeof(DeviceVertex));
+      if (count > 0 && buffers.vertexBuffers[g] != 0) {
+        device.SetStreamSource(buffers.vertexBuffers[g], 0, sizeof(DeviceVertex));
         device.DrawPrimitive(PrimitiveType::TriangleList, 0, static_cast<uint32_t>(count / 3));
       }
-    } else if (count > 0 && meshVertices > 0 && resources.vertexBuffers[0] != 0 &&
-               resources.indexBuffers[g] != 0) {
+    } else if (count > 0 && meshVertices > 0 && buffers.vertexBuffers[0] != 0 && buffers.indexBuffers[g] != 0) {
       // The stream is set for every group: an earlier group's points or lines, drawn from memory,
       // leave none behind.
-      device.SetStreamSource(resources.vertexBuffers[0], 0, sizeof(DeviceVertex));
-      device.SetIndices(resources.indexBuffers[g]);
+      device.SetStreamSource(buffers.vertexBuffers[0], 0, sizeof(DeviceVertex));
+      device.SetIndices(buffers.indexBuffers[g]);
       device.DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, static_cast<uint32_t>(meshVertices), 0,
                                   static_cast<uint32_t>(count / 3));
     }
@@ -211,6 +212,7 @@ void DrawBlendedModel(AppState& app, int slot, const ModelRecord& record, const 
   GraphicsDevice& device = *app.device;
   const ModelSlotTextures& textures = app.modelTextures->slots[slot];
   const BonePairBatches* batches = resources.buffers.bonePairBatches.get();
+  const ModelDeviceBuffers& buffers = app.modelBuffers->slots[slot];
   const int groups = GroupsOf(record);
   device.SetRenderState(RenderState::VertexBlend, VERTEX_BLEND_ONE_WEIGHT);
   device.SetFVF(FVF_BLEND_VERTEX);
@@ -220,17 +222,21 @@ void DrawBlendedModel(AppState& app, int slot, const ModelRecord& record, const 
     BindGroupTexture(device, textures, group);
     if (batches == nullptr) continue;
     const size_t batchCount =
-        std::min(static_cast<size_t>(std::max(batches->batchCounts[g], 0)), batches->batches[g].size());
+        std::min({static_cast<size_t>(std::max(batches->batchCounts[g], 0)), batches->batches[g].size(),
+                  buffers.batches[g].size()});
     for (size_t b = 0; b < batchCount; ++b) {
       const BonePairBatch& batch = batches->batches[g][b];
-      if (batch.indexCount <= 0 || batch.vertexBufferHandle == 0 || batch.indexBufferHandle == 0) continue;
+      const BatchDeviceBuffers& batchBuffers = buffers.batches[g][b];
+      if (batchBuffers.indexCount <= 0 || batchBuffers.vertexBufferHandle == 0 ||
+          batchBuffers.indexBufferHandle == 0)
+        continue;
       device.SetTransform(TransformKind::World, BoneBlendMatrix(resources, batch.bone1));
       device.SetTransform(TransformKind::SecondWorld, BoneBlendMatrix(resources, batch.bone2));
-      device.SetStreamSource(batch.vertexBufferHandle, 0, sizeof(BatchVertex));
-      device.SetIndices(batch.indexBufferHandle);
+      device.SetStreamSource(batchBuffers.vertexBufferHandle, 0, sizeof(BatchVertex));
+      device.SetIndices(batchBuffers.indexBufferHandle);
       device.DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0,
                                   static_cast<uint32_t>(std::max(batch.vertexCount, 0)), 0,
-                                  static_cast<uint32_t>(batch.indexCount / 3));
+                                  static_cast<uint32_t>(batchBuffers.indexCount / 3));
     }
   }
   device.SetRenderState(RenderState::VertexBlend, VERTEX_BLEND_DISABLE);

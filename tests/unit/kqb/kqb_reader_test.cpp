@@ -79,7 +79,7 @@ TEST_F(KqbRead, RefusalsGiveTheirMessages) {
     EXPECT_FALSE(LoadKqb(App(), 4, c.file));
     ASSERT_EQ(1u, Messages().size());
     EXPECT_EQ(c.message, Messages()[0]);
-    EXPECT_FALSE(KqbSlotInUse(App(), 4));
+    EXPECT_FALSE(KqbSlotInUse(*App().kqb, 4));
   }
 }
 
@@ -91,7 +91,7 @@ TEST_F(KqbRead, BothVersionsReadTheSameRecord) {
     dir.Write("m.KQB", testing::WriteKqb(f));
     ASSERT_TRUE(LoadKqb(App(), 2, "m.KQB"));
     EXPECT_TRUE(Messages().empty());
-    const KqbModel& m = *KqbModelOf(App(), 2);
+    const KqbModel& m = *KqbModelOf(*App().kqb, 2);
     EXPECT_EQ(1, App().kqb->slots[2].active);
     EXPECT_EQ(version, m.version);
     EXPECT_EQ("m.KQB", FieldText(m.fileName));
@@ -124,8 +124,8 @@ TEST_F(KqbRead, BothVersionsReadTheSameRecord) {
     EXPECT_EQ(1, m.kqbBones[2].parent);
     EXPECT_FLOAT_EQ(30.0f, m.kqbBoneRest[1].rotation);
     EXPECT_FLOAT_EQ(3.0f, m.kqbBoneRest[1].scaleY);
-    EXPECT_EQ(40, KqbMotionFrameCount(App(), 2, 1));
-    EXPECT_EQ(0, KqbMotionFrameCount(App(), 2, 2));
+    EXPECT_EQ(40, KqbMotionFrameCount(*App().kqb, 2, 1));
+    EXPECT_EQ(0, KqbMotionFrameCount(*App().kqb, 2, 2));
   }
 }
 
@@ -135,12 +135,12 @@ TEST_F(KqbRead, UnreadVersionKeepsTheSlotsModel) {
   dir.Write("mid.KQB", testing::WriteKqb(f));
   EXPECT_FALSE(LoadKqb(App(), 0, "mid.KQB"));  // empty slot: refused without a message
   EXPECT_TRUE(Messages().empty());
-  EXPECT_FALSE(KqbSlotInUse(App(), 0));
+  EXPECT_FALSE(KqbSlotInUse(*App().kqb, 0));
   dir.Write("m.KQB", testing::WriteKqb(SampleFile()));
   ASSERT_TRUE(LoadKqb(App(), 0, "m.KQB"));
-  const KqbModel* before = KqbModelOf(App(), 0);
+  const KqbModel* before = KqbModelOf(*App().kqb, 0);
   EXPECT_TRUE(LoadKqb(App(), 0, "mid.KQB"));
-  EXPECT_EQ(before, KqbModelOf(App(), 0));
+  EXPECT_EQ(before, KqbModelOf(*App().kqb, 0));
   EXPECT_EQ("mid.KQB", FieldText(before->fileName));
 }
 
@@ -153,7 +153,7 @@ TEST_F(KqbRead, OversizedPartsAreReadPastAndDropped) {
   for (auto& bone : f.bones) bone.keys.resize(102, {KqbFileKey{}});
   dir.Write("big.KQB", testing::WriteKqb(f));
   ASSERT_TRUE(LoadKqb(App(), 1, "big.KQB"));
-  const KqbModel& m = *KqbModelOf(App(), 1);
+  const KqbModel& m = *KqbModelOf(*App().kqb, 1);
   EXPECT_EQ(3, m.kqbFaces[0].cornerCount);
   EXPECT_EQ(1, m.kqbFaces[1].cornerCount);  // read after the five-corner face: still in step
   EXPECT_EQ(255u, FieldText(m.kqbGroups[0].name).size());
@@ -195,7 +195,7 @@ TEST_F(KqbRead, FreeAllEmptiesEverySlot) {
   ASSERT_TRUE(LoadKqb(App(), 31, "m.KQB"));
   FreeAllKqbSlots(App());
   for (int s = 0; s < MAX_KQB_SLOTS; ++s) {
-    EXPECT_FALSE(KqbSlotInUse(App(), s));
+    EXPECT_FALSE(KqbSlotInUse(*App().kqb, s));
     EXPECT_EQ(0, App().kqb->slots[s].active);
   }
 }
