@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "animation/bone_deformation.h"
 #include "app/app_state.h"
+#include "app/frame.h"
 #include "app/scene_camera.h"
+#include "app/step_animations.h"
 #include "base/clock.h"
 #include "display/recording_device.h"
 #include "formats/model_record.h"
@@ -115,7 +116,7 @@ void BM_DrawModelSlotsRecording(benchmark::State& state) {
   device.keepCalls = false;
   Player player(&device);
   const int64_t triangles = SetUpModels(*player.app, static_cast<int>(state.range(0)));
-  for (auto _ : state) DrawModelSlots(*player.app->device, *player.app->modelDrawing, *player.app->models);
+  for (auto _ : state) DrawModelSlots(*player.app->device, ModelPassInputsOf(*player.app));
   state.SetItemsProcessed(state.iterations() * triangles);
   state.counters["refusedDraws"] = device.RefusedDraws();
   state.counters["cpuFacesPerModel"] = CpuFaces(*player.app);
@@ -144,7 +145,7 @@ void DrawGlFrame(AppState& app, GlDevice& device, bool withModels, std::vector<u
   device.LightEnable(SCENE_LIGHT_INDEX, true);
   device.BeginScene();
   SetFrameRenderDefaults(device);
-  if (withModels) DrawModelSlots(*app.device, *app.modelDrawing, *app.models);
+  if (withModels) DrawModelSlots(*app.device, ModelPassInputsOf(app));
   device.EndScene();
   device.ReadBackBuffer(pixels);
 }

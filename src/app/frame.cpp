@@ -11,9 +11,14 @@
 namespace kq {
 
 FrameInputs FrameInputsOf(AppState& app) {
-  return FrameInputs{*app.device,      app.scene,   *app.models, *app.modelDrawing,   *app.kqb,
-                     *app.kqa,         *app.images, *app.movie,  app.movieState == 1, TextTargetOf(app),
-                     app.lastFrameText};
+  return FrameInputs{
+      *app.device,       app.scene,        ModelPassInputsOf(app), *app.kqb,   *app.kqbTextures,
+      *app.kqa,          *app.images,      *app.imageTextures,     *app.movie, app.movieState == 1,
+      TextTargetOf(app), app.lastFrameText};
+}
+
+ModelPassInputs ModelPassInputsOf(AppState& app) {
+  return ModelPassInputs{*app.models, *app.modelTextures, *app.modelBuffers, *app.modelDrawing};
 }
 
 int RenderFrame(AppState& app) {

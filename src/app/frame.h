@@ -11,6 +11,9 @@ struct AppState;
 // The frame pass's inputs on the application's tables; app.device must be set.
 FrameInputs FrameInputsOf(AppState& app);
 
+// The model passes' inputs on the application's tables.
+ModelPassInputs ModelPassInputsOf(AppState& app);
+
 // Draws one frame; nothing while a video plays or without a device. Returns 0 in every case.
 int RenderFrame(AppState& app);
 

@@ -4,6 +4,7 @@
 
 #include "display/graphics_device.h"
 #include "formats/kqb_model.h"
+#include "render/kqb_textures.h"
 #include "render/screen_primitives.h"
 
 namespace kq {
@@ -42,11 +43,11 @@ bool MakeCorner(const KqbModel& m, const KqbGroup& group, const KqbCorner& corne
   return true;
 }
 
-void DrawGroup(GraphicsDevice& device, const ScreenScale& scale, const KqbSlot& s, int g) {
+void DrawGroup(GraphicsDevice& device, const KqbTextureTable& textures, const ScreenScale& scale,
+               const KqbSlot& s, int slot, int g) {
   const KqbModel& m = *s.model;
   const KqbGroup& group = m.kqbGroups[g];
-  const int t = group.textureIndex;
-  device.SetTexture(t >= 0 && t < MAX_KQB_TEXTURES ? s.textures[t] : 0);
+  device.SetTexture(KqbTexture(textures, slot, group.textureIndex));
   for (const KqbFace& face : m.kqbFaces) {
     if (face.used != 1 || face.group != g || face.cornerCount < 3) continue;
     for (int tri = 0; tri + 2 < face.cornerCount; ++tri) {
@@ -62,14 +63,16 @@ void DrawGroup(GraphicsDevice& device, const ScreenScale& scale, const KqbSlot& 
 
 }  // namespace
 
-void DrawKqbModels(GraphicsDevice& device, const KqbSlotTable& kqb, const ScreenScale& scale) {
-  for (const KqbSlot& s : kqb.slots) {
+void DrawKqbModels(GraphicsDevice& device, const KqbSlotTable& kqb, const KqbTextureTable& textures,
+                   const ScreenScale& scale) {
+  for (int slot = 0; slot < MAX_KQB_SLOTS; ++slot) {
+    const KqbSlot& s = kqb.slots[slot];
     if (s.active != 1 || !s.model) continue;
     device.SetRenderState(RenderState::FillMode, FILL_SOLID);
     device.SetRenderState(RenderState::AlphaBlendEnable, 1);
     const int groups = s.model->kqbGroupCount < MAX_KQB_GROUPS ? s.model->kqbGroupCount : MAX_KQB_GROUPS;
     for (int g = 0; g < groups; ++g) {
-      if (s.model->kqbGroups[g].displayMode != 0) DrawGroup(device, scale, s, g);
+      if (s.model->kqbGroups[g].displayMode != 0) DrawGroup(device, textures, scale, s, slot, g);
     }
   }
 }

@@ -8,6 +8,8 @@
 #include "animation/mesh_corners.h"
 #include "base/matrix_math.h"
 #include "display/graphics_device.h"
+#include "render/model_textures.h"
+#include "render/model_device_buffers.h"
 #include "render/staging_buffer.h"
 #include "render/tessellation.h"
 #include "scene/model_buffers.h"
@@ -36,8 +38,8 @@ uint32_t GroupSpecular(const Group& group) {
 int GroupsOf(const ModelRecord& record) { return std::clamp(record.groupCount, 0, MAX_GROUPS); }
 
 // Stage 0 gets no texture for entry 0, else the entry's device texture.
-void BindGroupTexture(GraphicsDevice& device, const SlotResources& resources, const Group& group) {
-  device.SetTexture(group.textureIndex == 0 ? 0 : TextureOfEntry(resources, group.textureIndex));
+void BindGroupTexture(GraphicsDevice& device, const ModelSlotTextures& textures, const Group& group) {
+  device.SetTexture(group.textureIndex == 0 ? 0 : TextureOfEntry(textures, group.textureIndex));
 }
 
 // `groupDiffuse`: the colour every corner of the group shares when vertex colours are off.
@@ -102,13 +104,13 @@ void BuildFaceTriangles(const ModelRecord& record, const Face& face, const Group
 
 // Builds and draws group g's triangles from the faces `select` accepts, in face order.
 template <class Select>
-void DrawGroupTriangles(GraphicsDevice& device, ModelDrawState& state, int slot, const ModelRecord& record,
+void DrawGroupTriangles(GraphicsDevice& device, ModelDrawState& staging, int slot, const ModelRecord& record,
                         int g, Select select) {
   const Group& group = record.groups[g];
   StagingDraw draw;
   draw.displayMode = group.displayMode;
   draw.curved = group.displayMode == DISPLAY_CURVED;
-  StagingBuilder out(device, state, draw);
+  StagingBuilder out(device, staging, draw);
   const uint32_t specular = GroupSpecular(group);
   const bool invisibleFront = slot == INVISIBLE_FRONT_SLOT;
   Face groupFace;
@@ -164,8 +166,10 @@ void DrawGroupPointsAndLines(GraphicsDevice& device, const ModelRecord& record, 
 }
 
 // Draw modes 0 to 2, group by group.
-void DrawGroups(GraphicsDevice& device, ModelDrawState& state, int slot, const ModelRecord& record,
+void DrawGroups(GraphicsDevice& device, const ModelPassInputs& in, int slot, const ModelRecord& record,
                 const SlotResources& resources) {
+  const ModelSlotTextures& textures = in.textures.slots[slot];
+  const ModelDeviceBuffers& buffers = in.buffers.slots[slot];
   const SharedVertexMesh* mesh = resources.buffers.sharedMesh.get();
   const int32_t meshVertices = mesh != nullptr ? std::max(mesh->vertexCount, 0) : 0;
   if (record.drawMode == 1 || record.drawMode == 2) device.SetFVF(FVF_BUFFER_VERTEX);
@@ -173,23 +177,22 @@ void DrawGroups(GraphicsDevice& device, ModelDrawState& state, int slot, const M
   for (int g = 0; g < groups; ++g) {
     const Group& group = record.groups[g];
     if (group.displayMode == DISPLAY_HIDDEN) continue;
-    BindGroupTexture(device, resources, group);
+    BindGroupTexture(device, textures, group);
     device.SetRenderState(RenderState::SpecularEnable, static_cast<uint32_t>(group.specularEnabled));
-    const int32_t count = resources.bufferCounts[g];
+    const int32_t count = buffers.bufferCounts[g];
     if (record.drawMode == 0) {
-      DrawGroupTriangles(device, state, slot, record, g,
+      DrawGroupTriangles(device, in.staging, slot, record, g,
                          [](size_t, const Face& face) { return face.used == 1; });
     } else if (record.drawMode == 1) {
-      if (count > 0 && resources.vertexBuffers[g] != 0) {
-        device.SetStreamSource(resources.vertexBuffers[g], 0, sizeof(DeviceVertex));
+      if (count > 0 && buffers.vertexBuffers[g] != 0) {
+        device.SetStreamSource(buffers.vertexBuffers[g], 0, sizeof(DeviceVertex));
         device.DrawPrimitive(PrimitiveType::TriangleList, 0, static_cast<uint32_t>(count / 3));
       }
-    } else if (count > 0 && meshVertices > 0 && resources.vertexBuffers[0] != 0 &&
-               resources.indexBuffers[g] != 0) {
+    } else if (count > 0 && meshVertices > 0 && buffers.vertexBuffers[0] != 0 && buffers.indexBuffers[g] != 0) {
       // The stream is set for every group: an earlier group's points or lines, drawn from memory,
       // leave none behind.
-      device.SetStreamSource(resources.vertexBuffers[0], 0, sizeof(DeviceVertex));
-      device.SetIndices(resources.indexBuffers[g]);
+      device.SetStreamSource(buffers.vertexBuffers[0], 0, sizeof(DeviceVertex));
+      device.SetIndices(buffers.indexBuffers[g]);
       device.DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, static_cast<uint32_t>(meshVertices), 0,
                                   static_cast<uint32_t>(count / 3));
     }
@@ -206,29 +209,35 @@ Matrix4 BoneBlendMatrix(const SlotResources& resources, int32_t bone) {
 }
 
 // Draw mode 3: the batches of every visible group blended on the device, then the mixed faces.
-void DrawBlendedModel(GraphicsDevice& device, ModelDrawState& state, int slot, const ModelRecord& record,
+void DrawBlendedModel(GraphicsDevice& device, const ModelPassInputs& in, int slot, const ModelRecord& record,
                       const SlotResources& resources) {
+  const ModelSlotTextures& textures = in.textures.slots[slot];
   const BonePairBatches* batches = resources.buffers.bonePairBatches.get();
+  const ModelDeviceBuffers& buffers = in.buffers.slots[slot];
   const int groups = GroupsOf(record);
   device.SetRenderState(RenderState::VertexBlend, VERTEX_BLEND_ONE_WEIGHT);
   device.SetFVF(FVF_BLEND_VERTEX);
   for (int g = 0; g < groups; ++g) {
     const Group& group = record.groups[g];
     if (group.displayMode == DISPLAY_HIDDEN) continue;
-    BindGroupTexture(device, resources, group);
+    BindGroupTexture(device, textures, group);
     if (batches == nullptr) continue;
     const size_t batchCount =
-        std::min(static_cast<size_t>(std::max(batches->batchCounts[g], 0)), batches->batches[g].size());
+        std::min({static_cast<size_t>(std::max(batches->batchCounts[g], 0)), batches->batches[g].size(),
+                  buffers.batches[g].size()});
     for (size_t b = 0; b < batchCount; ++b) {
       const BonePairBatch& batch = batches->batches[g][b];
-      if (batch.indexCount <= 0 || batch.vertexBufferHandle == 0 || batch.indexBufferHandle == 0) continue;
+      const BatchDeviceBuffers& batchBuffers = buffers.batches[g][b];
+      if (batchBuffers.indexCount <= 0 || batchBuffers.vertexBufferHandle == 0 ||
+          batchBuffers.indexBufferHandle == 0)
+        continue;
       device.SetTransform(TransformKind::World, BoneBlendMatrix(resources, batch.bone1));
       device.SetTransform(TransformKind::SecondWorld, BoneBlendMatrix(resources, batch.bone2));
-      device.SetStreamSource(batch.vertexBufferHandle, 0, sizeof(BatchVertex));
-      device.SetIndices(batch.indexBufferHandle);
+      device.SetStreamSource(batchBuffers.vertexBufferHandle, 0, sizeof(BatchVertex));
+      device.SetIndices(batchBuffers.indexBufferHandle);
       device.DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0,
                                   static_cast<uint32_t>(std::max(batch.vertexCount, 0)), 0,
-                                  static_cast<uint32_t>(batch.indexCount / 3));
+                                  static_cast<uint32_t>(batchBuffers.indexCount / 3));
     }
   }
   device.SetRenderState(RenderState::VertexBlend, VERTEX_BLEND_DISABLE);
@@ -237,11 +246,11 @@ void DrawBlendedModel(GraphicsDevice& device, ModelDrawState& state, int slot, c
   for (int g = 0; g < groups; ++g) {
     const Group& group = record.groups[g];
     if (group.displayMode == DISPLAY_HIDDEN) continue;
-    BindGroupTexture(device, resources, group);
+    BindGroupTexture(device, textures, group);
     device.SetRenderState(RenderState::SpecularEnable, static_cast<uint32_t>(group.specularEnabled));
     if (batches != nullptr) {
       const std::vector<uint8_t>& mixed = batches->mixedFaceFlags;
-      DrawGroupTriangles(device, state, slot, record, g,
+      DrawGroupTriangles(device, in.staging, slot, record, g,
                          [&mixed](size_t f, const Face&) { return f < mixed.size() && mixed[f] != 0; });
     }
     DrawGroupPointsAndLines(device, record, g);
@@ -262,10 +271,6 @@ Vec3 CurrentCornerNormal(const ModelRecord& record, const FaceCorner& corner) {
 
 uint32_t CornerDiffuse(const ModelRecord& record, const Face& face, const FaceCorner& corner) {
   return PackDiffuse(CornerColor(record, face, corner));
-}
-
-DeviceHandle TextureOfEntry(const SlotResources& resources, int32_t textureIndex) {
-  return textureIndex >= 0 && textureIndex < MAX_TEXTURES ? resources.textures[textureIndex] : 0;
 }
 
 void ApplyGroupDisplayMode(GraphicsDevice& device, int displayMode) {
@@ -339,27 +344,26 @@ void DrawModelLine(GraphicsDevice& device, const ModelPointEnd& end0, const Mode
   device.SetRenderState(RenderState::Lighting, 1);
 }
 
-void DrawModel(GraphicsDevice& device, ModelDrawState& state, const ModelSlotTable& models, int slot) {
-  if (slot < 0 || slot >= MAX_MODEL_SLOTS) return;
-  const ModelRecord* record = models.slots[slot].record.get();
-  const SlotResources* resources = models.slots[slot].resources.get();
+void DrawModel(GraphicsDevice& device, const ModelPassInputs& in, int slot) {
+  const ModelRecord* record = SlotRecord(in.models, slot);
+  const SlotResources* resources = SlotResourcesOf(in.models, slot);
   if (record == nullptr || resources == nullptr) return;
   ApplyModelFillMode(device, record->fillMode);
   device.SetRenderState(RenderState::Lighting, record->lightingEnabled == 1 ? 1 : 0);
   if (record->drawMode >= 0 && record->drawMode <= 2) {
-    DrawGroups(device, state, slot, *record, *resources);
+    DrawGroups(device, in, slot, *record, *resources);
   } else if (record->drawMode == 3) {
-    DrawBlendedModel(device, state, slot, *record, *resources);
+    DrawBlendedModel(device, in, slot, *record, *resources);
   }
 }
 
-void DrawModelSlots(GraphicsDevice& device, ModelDrawState& state, const ModelSlotTable& models) {
+void DrawModelSlots(GraphicsDevice& device, const ModelPassInputs& in) {
   for (int slot = 0; slot < MAX_MODEL_SLOTS; ++slot) {
-    const ModelRecord* record = models.slots[slot].record.get();
-    const SlotResources* resources = models.slots[slot].resources.get();
+    const ModelRecord* record = SlotRecord(in.models, slot);
+    const SlotResources* resources = SlotResourcesOf(in.models, slot);
     if (record == nullptr || resources == nullptr || record->inUse != 1) continue;
     device.SetTransform(TransformKind::World, resources->worldMatrix);
-    DrawModel(device, state, models, slot);
+    DrawModel(device, in, slot);
   }
 }
 

@@ -12,19 +12,29 @@ namespace kq {
 
 struct SlotResources;
 struct ModelSlotTable;
+struct ModelTextureTable;
+struct ModelDeviceBufferTable;
 struct ModelDrawState;
 class GraphicsDevice;
 
 // The slot whose front triangles are drawn pushed out along their normals and fully transparent.
 inline constexpr int INVISIBLE_FRONT_SLOT = 60;
 
-// Draws the occupied model slots in slot order (called by the frame render pass); `state` is the
-// staging buffer and tessellation tables the triangles are built in.
-void DrawModelSlots(GraphicsDevice& device, ModelDrawState& state, const ModelSlotTable& models);
+// What the model passes (models, shadows, outlines) draw from: the slots, their device textures and
+// buffers, and the staging buffer and tessellation tables the triangles are built in.
+struct ModelPassInputs {
+  const ModelSlotTable& models;
+  const ModelTextureTable& textures;
+  const ModelDeviceBufferTable& buffers;
+  ModelDrawState& staging;
+};
+
+// Draws the occupied model slots in slot order (called by the frame render pass).
+void DrawModelSlots(GraphicsDevice& device, const ModelPassInputs& in);
 
 // Draws one slot's model (nothing for an empty slot or a number outside 0..63); the world transform
 // must already be the slot's world matrix, and is so again afterwards.
-void DrawModel(GraphicsDevice& device, ModelDrawState& state, const ModelSlotTable& models, int slot);
+void DrawModel(GraphicsDevice& device, const ModelPassInputs& in, int slot);
 
 // Fill and shade mode of a group's display mode: 1 points, 2 wireframe, 3 solid flat, 4 and 5
 // solid Gouraud; other values change nothing.
@@ -55,7 +65,5 @@ Vec3 CurrentPosition(const ModelRecord& record, const FaceCorner& corner);
 Vec3 CurrentCornerNormal(const ModelRecord& record, const FaceCorner& corner);
 // The corner's diffuse colour packed A R G B.
 uint32_t CornerDiffuse(const ModelRecord& record, const Face& face, const FaceCorner& corner);
-// The device texture of a group's texture entry, entry 0 included; none outside the table.
-DeviceHandle TextureOfEntry(const SlotResources& resources, int32_t textureIndex);
 
 }  // namespace kq

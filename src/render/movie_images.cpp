@@ -9,6 +9,7 @@
 #include "display/graphics_device.h"
 #include "formats/image_slots.h"
 #include "formats/movie.h"
+#include "render/image_textures.h"
 #include "render/screen_primitives.h"
 
 namespace kq {
@@ -30,7 +31,7 @@ int32_t ColourComponent(float value) {
 }  // namespace
 
 void DrawMovieImages(GraphicsDevice& device, const ScreenScale& scale, const ImageTable& images,
-                     const Movie& movie) {
+                     const ImageTextureTable& textures, const Movie& movie) {
   constexpr float INSET_LOW = 0.01f;
   constexpr float INSET_HIGH = 0.99f;
   const float cornerU[4] = {INSET_LOW, INSET_HIGH, INSET_HIGH, INSET_LOW};
@@ -38,7 +39,7 @@ void DrawMovieImages(GraphicsDevice& device, const ScreenScale& scale, const Ima
   for (int i = 0; i < movie.objectCount; ++i) {
     const MovieObject& object = movie.objects[i];
     if (object.kind != MOVIE_IMAGE || object.keyCount <= 0) continue;
-    DeviceHandle texture = ImageSlotTexture(images, i);
+    DeviceHandle texture = ImageSlotTexture(images, textures, i);
     if (texture == 0) continue;
     const float* v = object.values;
     float width = 0.0f;

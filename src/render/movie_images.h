@@ -5,13 +5,14 @@ namespace kq {
 
 class GraphicsDevice;
 struct ImageTable;
+struct ImageTextureTable;
 struct Movie;
 struct ScreenScale;
 
 // Draws the image objects of the playing movie in object order, from the values the movie step
-// evaluated, each with the image slot of its number, at the 2D scale (called only while a movie
-// plays).
+// evaluated, each with the image slot of its number and that image's device texture, at the 2D scale
+// (called only while a movie plays).
 void DrawMovieImages(GraphicsDevice& device, const ScreenScale& scale, const ImageTable& images,
-                     const Movie& movie);
+                     const ImageTextureTable& textures, const Movie& movie);
 
 }  // namespace kq

@@ -2,6 +2,7 @@
 #include "render/render_frame.h"
 
 #include "display/graphics_device.h"
+#include "render/image_textures.h"
 #include "render/kqa_drawing.h"
 #include "render/kqb_drawing.h"
 #include "render/model_drawing.h"
@@ -23,11 +24,13 @@ uint32_t ClearColour(const SceneLighting& scene) {
          (static_cast<uint32_t>(scene.background[2]) & 0xFF);
 }
 
-void DrawFadeOverlay(GraphicsDevice& device, const ScreenScale& scale, float fadeValue) {
-  int alpha = FadeOverlayAlpha(fadeValue);
+void DrawFadeOverlay(const FrameInputs& frame) {
+  int alpha = FadeOverlayAlpha(frame.scene.fadeValue);
   if (alpha <= 0) return;
   if (alpha > 255) alpha = 255;
-  device.SetTexture(0);  // no image: a plain quad
+  GraphicsDevice& device = frame.device;
+  const ScreenScale scale = ScreenScaleOf(frame.text.table);
+  BindImageTexture(&device, frame.images, frame.imageTextures, -1);
   // The corners are the virtual screen's: scaled, they are the back buffer's at every size.
   const int w = VIRTUAL_SCREEN_WIDTH;
   const int h = VIRTUAL_SCREEN_HEIGHT;
@@ -105,9 +108,9 @@ int RenderFrame(const FrameInputs& frame) {
   SetFrameRenderDefaults(device);
 
   device.SetRenderState(RenderState::AlphaBlendEnable, 1);
-  DrawGroundShadows(device, frame.modelDrawing, frame.models);
-  DrawModelSlots(device, frame.modelDrawing, frame.models);
-  DrawOutlines(device, frame.modelDrawing, frame.models);
+  DrawGroundShadows(device, frame.modelPass);
+  DrawModelSlots(device, frame.modelPass);
+  DrawOutlines(device, frame.modelPass);
 
   device.SetTransform(TransformKind::World, Matrix4{});
   device.SetTexture(0);
@@ -115,13 +118,13 @@ int RenderFrame(const FrameInputs& frame) {
   device.SetSamplerState(SamplerState::MinFilter, FILTER_NONE);
   device.SetSamplerState(SamplerState::MagFilter, FILTER_NONE);
   const ScreenScale scale = ScreenScaleOf(frame.text.table);
-  DrawKqbModels(device, frame.kqb, scale);
+  DrawKqbModels(device, frame.kqb, frame.kqbTextures, scale);
   DrawKqaAnimations(device, frame.kqa, scale);
-  if (frame.movieImages) DrawMovieImages(device, scale, frame.images, frame.movie);
+  if (frame.movieImages) DrawMovieImages(device, scale, frame.images, frame.imageTextures, frame.movie);
   device.SetTexture(0);
 
   DrawTextTable(frame.text, frame.movie, frame.lastFrameText);
-  DrawFadeOverlay(device, ScreenScaleOf(frame.text.table), frame.scene.fadeValue);
+  DrawFadeOverlay(frame);
   device.EndScene();
   return 0;
 }

@@ -5,17 +5,18 @@
 #include <vector>
 
 #include "display/device_types.h"
+#include "render/model_drawing.h"
 #include "render/screen_text.h"
 
 namespace kq {
 
 class GraphicsDevice;
 struct SceneLighting;
-struct ModelSlotTable;
-struct ModelDrawState;
 struct KqbSlotTable;
+struct KqbTextureTable;
 struct KqaSlotTable;
 struct ImageTable;
+struct ImageTextureTable;
 struct Movie;
 
 // The light index the scene light takes.
@@ -26,11 +27,12 @@ constexpr int SCENE_LIGHT_INDEX = 1;
 struct FrameInputs {
   GraphicsDevice& device;
   const SceneLighting& scene;
-  const ModelSlotTable& models;
-  ModelDrawState& modelDrawing;
+  ModelPassInputs modelPass;
   const KqbSlotTable& kqb;
+  const KqbTextureTable& kqbTextures;
   const KqaSlotTable& kqa;
   const ImageTable& images;
+  const ImageTextureTable& imageTextures;
   const Movie& movie;
   bool movieImages;  // a movie plays: its image objects are drawn
   TextTarget text;

@@ -9,6 +9,7 @@
 #include "base/matrix_math.h"
 #include "display/graphics_device.h"
 #include "render/model_drawing.h"
+#include "render/model_textures.h"
 #include "render/staging_buffer.h"
 #include "scene/model_slots.h"
 #include "scene/slot_resources.h"
@@ -68,7 +69,7 @@ void DrawShadow(GraphicsDevice& device, ModelDrawState& state, const ModelRecord
 }
 
 void DrawOutline(GraphicsDevice& device, ModelDrawState& state, const ModelRecord& record,
-                 const SlotResources& resources) {
+                 const SlotResources& resources, const ModelSlotTextures& textures) {
   device.SetTransform(TransformKind::World, resources.worldMatrix);
   ApplyModelFillMode(device, record.fillMode);
   device.SetRenderState(RenderState::Lighting, 0);
@@ -79,7 +80,7 @@ void DrawOutline(GraphicsDevice& device, ModelDrawState& state, const ModelRecor
     const Group& group = record.groups[g];
     if (group.displayMode == 0) continue;
     // Entry 0 too: the outline keeps the texture's alpha cut-outs.
-    device.SetTexture(TextureOfEntry(resources, group.textureIndex));
+    device.SetTexture(TextureOfEntry(textures, group.textureIndex));
     StagingDraw draw;
     draw.displayMode = group.displayMode;
     StagingBuilder out(device, state, draw);
@@ -122,23 +123,23 @@ void DrawOutline(GraphicsDevice& device, ModelDrawState& state, const ModelRecor
 
 }  // namespace
 
-void DrawGroundShadows(GraphicsDevice& device, ModelDrawState& state, const ModelSlotTable& models) {
+void DrawGroundShadows(GraphicsDevice& device, const ModelPassInputs& in) {
   for (int slot = 0; slot < MAX_MODEL_SLOTS; ++slot) {
-    const ModelRecord* record = models.slots[slot].record.get();
-    const SlotResources* resources = models.slots[slot].resources.get();
+    const ModelRecord* record = SlotRecord(in.models, slot);
+    const SlotResources* resources = SlotResourcesOf(in.models, slot);
     if (record == nullptr || resources == nullptr || record->inUse != 1 || !CastsShadow(*record)) continue;
-    DrawShadow(device, state, *record, *resources);
+    DrawShadow(device, in.staging, *record, *resources);
   }
   device.SetRenderState(RenderState::FillMode, FILL_SOLID);
 }
 
-void DrawOutlines(GraphicsDevice& device, ModelDrawState& state, const ModelSlotTable& models) {
+void DrawOutlines(GraphicsDevice& device, const ModelPassInputs& in) {
   for (int slot = 0; slot < MAX_MODEL_SLOTS; ++slot) {
-    const ModelRecord* record = models.slots[slot].record.get();
-    const SlotResources* resources = models.slots[slot].resources.get();
+    const ModelRecord* record = SlotRecord(in.models, slot);
+    const SlotResources* resources = SlotResourcesOf(in.models, slot);
     if (record == nullptr || resources == nullptr || record->inUse != 1 || record->outlineEnabled != 1)
       continue;
-    DrawOutline(device, state, *record, *resources);
+    DrawOutline(device, in.staging, *record, *resources, in.textures.slots[slot]);
   }
   device.SetRenderState(RenderState::Lighting, 1);
   device.SetRenderState(RenderState::FillMode, FILL_SOLID);

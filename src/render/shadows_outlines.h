@@ -4,13 +4,12 @@
 namespace kq {
 
 class GraphicsDevice;
-struct ModelDrawState;
-struct ModelSlotTable;
+struct ModelPassInputs;
 
 // Draws the ground shadows of the models that cast one.
-void DrawGroundShadows(GraphicsDevice& device, ModelDrawState& state, const ModelSlotTable& models);
+void DrawGroundShadows(GraphicsDevice& device, const ModelPassInputs& in);
 
 // Draws the outlines of the models that have one.
-void DrawOutlines(GraphicsDevice& device, ModelDrawState& state, const ModelSlotTable& models);
+void DrawOutlines(GraphicsDevice& device, const ModelPassInputs& in);
 
 }  // namespace kq

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "model_draw_fixture.h"
+#include "app/frame.h"
 #include "loading/model_loading.h"
+#include "model_draw_fixture.h"
 #include "render/model_drawing.h"
 #include "render/shadows_outlines.h"
 #include "render/staging_buffer.h"
@@ -80,13 +82,13 @@ class FileNormals : public testing::ModelDrawFixture {
   // buffer draws resolved through their index and vertex buffers.
   std::vector<Corner> DrawnCorners(const std::string& name, int drawMode) {
     if (!Load(name, drawMode)) return {};
-    DrawModelSlots(*app->device, *app->modelDrawing, *app->models);
+    DrawModelSlots(*app->device, ModelPassInputsOf(*app));
     return Received();
   }
 
   std::vector<Corner> OutlineCorners(const std::string& name) {
     if (!Load(name, 0, 1)) return {};
-    DrawOutlines(*app->device, *app->modelDrawing, *app->models);
+    DrawOutlines(*app->device, ModelPassInputsOf(*app));
     return Received();
   }
 

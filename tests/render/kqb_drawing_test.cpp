@@ -40,7 +40,7 @@ class KqbDrawingAt : public testing::RenderTest {
     face.corners[2] = {2, 0, 0, 0};
     m.kqbFaces = {face};
     m.kqbFaceCount = 1;
-    SetKqbPosition(App(), slot, 100.0f, 50.0f);
+    SetKqbPosition(*App().kqb, slot, 100.0f, 50.0f);
     return m;
   }
   std::vector<std::vector<ScreenVertex>> Triangles() {
@@ -59,9 +59,9 @@ using KqbDrawingLarge = KqbDrawingAt<1280, 960>;
 TEST_F(KqbDrawing, BentPointsAreOffsetTruncatedAndColouredByTheGroup) {
   KqbModel& m = NewModel();
   m.modelColor[0] = 127.5f;
-  SetKqbRotation(App(), 0, 45.0f);  // neither changes the picture
-  SetKqbScale(App(), 0, 3.0f, 3.0f);
-  DrawKqbModels(*App().device, *App().kqb, ScreenScaleOf(App().text));
+  SetKqbRotation(*App().kqb, 0, 45.0f);  // neither changes the picture
+  SetKqbScale(*App().kqb, 0, 3.0f, 3.0f);
+  DrawKqbModels(*App().device, *App().kqb, *App().kqbTextures, ScreenScaleOf(App().text));
   auto tris = Triangles();
   ASSERT_EQ(1u, tris.size());
   ASSERT_EQ(3u, tris[0].size());
@@ -77,7 +77,7 @@ TEST_F(KqbDrawing, BentPointsAreOffsetTruncatedAndColouredByTheGroup) {
 TEST_F(KqbDrawing, VertexColoursReplaceTheGroupColour) {
   KqbModel& m = NewModel();
   m.useVertexColors = 1;
-  DrawKqbModels(*App().device, *App().kqb, ScreenScaleOf(App().text));
+  DrawKqbModels(*App().device, *App().kqb, *App().kqbTextures, ScreenScaleOf(App().text));
   auto tris = Triangles();
   ASSERT_EQ(1u, tris.size());
   EXPECT_EQ(0xFF643200u, tris[0][0].diffuse);
@@ -102,7 +102,7 @@ TEST_F(KqbDrawing, FansHiddenGroupsAndBrokenFacesInOrder) {
   m.kqbFaces.insert(m.kqbFaces.begin(), second);
   m.kqbFaces.insert(m.kqbFaces.end(), {hidden, unused, line, stray});
   m.kqbFaceCount = static_cast<int32_t>(m.kqbFaces.size());
-  DrawKqbModels(*App().device, *App().kqb, ScreenScaleOf(App().text));
+  DrawKqbModels(*App().device, *App().kqb, *App().kqbTextures, ScreenScaleOf(App().text));
   auto tris = Triangles();
   // Group 0's triangle first, then group 2's: group order, not face order.
   ASSERT_EQ(2u, tris.size());
@@ -117,13 +117,13 @@ TEST_F(KqbDrawing, FansHiddenGroupsAndBrokenFacesInOrder) {
 TEST_F(KqbDrawing, EmptyAndInactiveSlotsDrawNothing) {
   NewModel(5);
   App().kqb->slots[5].active = 0;
-  DrawKqbModels(*App().device, *App().kqb, ScreenScaleOf(App().text));
+  DrawKqbModels(*App().device, *App().kqb, *App().kqbTextures, ScreenScaleOf(App().text));
   EXPECT_TRUE(Triangles().empty());
 }
 
 TEST_F(KqbDrawingLarge, VirtualPointsAreScaledToTheBackBuffer) {
   NewModel();
-  DrawKqbModels(*App().device, *App().kqb, ScreenScaleOf(App().text));
+  DrawKqbModels(*App().device, *App().kqb, *App().kqbTextures, ScreenScaleOf(App().text));
   auto tris = Triangles();
   ASSERT_EQ(1u, tris.size());
   EXPECT_FLOAT_EQ(240.0f, tris[0][0].x);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/frame.h"
 #include "base/matrix_math.h"
 #include "model_draw_fixture.h"
 #include "render/staging_buffer.h"
@@ -27,7 +28,7 @@ TEST_F(ModelDrawing, QuadGivesFanMirrorCopiesAndBackFacesInThatOrder) {
   UnitQuad(r);
   r.groups[0].mirror = 1;
   r.groups[0].doubleSided = 1;
-  DrawModelSlots(*app->device, *app->modelDrawing, *app->models);
+  DrawModelSlots(*app->device, ModelPassInputsOf(*app));
 
   auto draws = UpDraws();
   ASSERT_EQ(1u, draws.size());
@@ -68,7 +69,7 @@ TEST_F(ModelDrawing, DiffuseComesFromModelColourTimesGroupOrVertexColour) {
   r.modelColor[3] = 128;
   const float groupColor[4] = {200, 100, 50, 255};
   std::copy(groupColor, groupColor + 4, r.groups[0].color);
-  DrawModelSlots(*app->device, *app->modelDrawing, *app->models);
+  DrawModelSlots(*app->device, ModelPassInputsOf(*app));
   for (const StagingVertex& v : TriangleVertices()) EXPECT_EQ(0x80C86432u, v.diffuse);
 
   // Per-vertex colours, for triangles and points alike.
@@ -78,7 +79,7 @@ TEST_F(ModelDrawing, DiffuseComesFromModelColourTimesGroupOrVertexColour) {
   r.colors[0] = {10, 20, 30, 40};
   r.colors[2] = {255, 0, 128, 255};
   AddFace(r, {2});
-  DrawModelSlots(*app->device, *app->modelDrawing, *app->models);
+  DrawModelSlots(*app->device, ModelPassInputsOf(*app));
   const std::vector<StagingVertex> v = TriangleVertices();
   ASSERT_EQ(6u, v.size());
   EXPECT_EQ(0x280A141Eu, v[0].diffuse);
@@ -108,7 +109,7 @@ TEST_F(ModelDrawing, DisplayModeSetsFillShadeAndNormals) {
     UnitQuad(r);
     r.faces[0].normal = {0, 1, 0};
     r.groups[0].displayMode = c.displayMode;
-    DrawModelSlots(*app->device, *app->modelDrawing, *app->models);
+    DrawModelSlots(*app->device, ModelPassInputsOf(*app));
     const auto draws = UpDraws();
     ASSERT_EQ(c.draws, draws.size()) << "display mode " << c.displayMode;
     EXPECT_EQ(c.fill, draws[0]->state.Get(RenderState::FillMode)) << "display mode " << c.displayMode;
@@ -128,14 +129,14 @@ TEST_F(ModelDrawing, GroupTextureAndSpecular) {
   const uint32_t texel = 0xFFFFFFFFu;
   const TexturePixels pixels{1, 1, &texel};
   const DeviceHandle texture = device.CreateTexture(&pixels, 1);
-  Resources(SLOT).textures[2] = texture;
+  Textures(SLOT).textures[2] = texture;
   r.groups[1].textureIndex = 2;
   r.groups[1].specularEnabled = 1;
   r.groups[1].specularColor[0] = 300;  // only the low byte counts
   r.groups[1].specularColor[1] = 16;
   r.groups[1].specularColor[2] = 1;
-  Resources(SLOT).textures[0] = texture;  // entry 0 stands for no texture, whatever it holds
-  DrawModelSlots(*app->device, *app->modelDrawing, *app->models);
+  Textures(SLOT).textures[0] = texture;  // entry 0 stands for no texture, whatever it holds
+  DrawModelSlots(*app->device, ModelPassInputsOf(*app));
 
   const auto draws = UpDraws();
   ASSERT_EQ(2u, draws.size());
@@ -152,7 +153,7 @@ TEST_F(ModelDrawing, SlotSixtyDrawsItsFrontTrianglesInvisiblyPushedOut) {
   r.groups[0].mirror = 1;
   r.groups[0].doubleSided = 1;
   AddFace(r, {2});
-  DrawModelSlots(*app->device, *app->modelDrawing, *app->models);
+  DrawModelSlots(*app->device, ModelPassInputsOf(*app));
 
   const std::vector<StagingVertex> v = TriangleVertices();
   ASSERT_EQ(18u, v.size());
@@ -180,7 +181,7 @@ TEST_F(ModelDrawing, PointsAndLinesAreUnlitAndLeaveLightingOn) {
   AddFace(r, {1, 2}, 0);
   AddFace(r, {0, 1, 2}, 1);
   r.groups[0].mirror = 1;
-  DrawModelSlots(*app->device, *app->modelDrawing, *app->models);
+  DrawModelSlots(*app->device, ModelPassInputsOf(*app));
 
   const std::vector<std::string> expected = {
       "SetTransform(World)",
@@ -237,7 +238,7 @@ TEST_F(ModelDrawing, HiddenGroupDrawsNothingInAnyDrawMode) {
     r.drawModeChanged = 1;
     Deform();
     device.ClearCalls();
-    DrawModelSlots(*app->device, *app->modelDrawing, *app->models);
+    DrawModelSlots(*app->device, ModelPassInputsOf(*app));
     EXPECT_TRUE(UpDraws().empty()) << "draw mode " << drawMode;
     EXPECT_TRUE(Draws(DeviceOp::DrawPrimitive).empty()) << "draw mode " << drawMode;
     EXPECT_TRUE(Draws(DeviceOp::DrawIndexedPrimitive).empty()) << "draw mode " << drawMode;
@@ -252,7 +253,7 @@ TEST_F(ModelDrawing, SlotsAreDrawnInOrderWithTheirWorldMatrix) {
     Resources(slot).worldMatrix = MatrixTranslation(static_cast<float>(slot), 0, 0);
   }
   SlotRecord(*app->models, 4)->inUse = 0;
-  DrawModelSlots(*app->device, *app->modelDrawing, *app->models);
+  DrawModelSlots(*app->device, ModelPassInputsOf(*app));
   const auto draws = UpDraws();
   ASSERT_EQ(2u, draws.size());
   EXPECT_EQ(2.0f, draws[0]->state.Get(TransformKind::World).m[3][0]);
@@ -274,7 +275,7 @@ TEST_F(ModelDrawing, FillModeAndLightingComeFirstAndAnUnknownDrawModeDrawsNothin
     r.fillMode = c.fillMode;
     r.drawMode = 4;
     device.ClearCalls();
-    DrawModelSlots(*app->device, *app->modelDrawing, *app->models);
+    DrawModelSlots(*app->device, ModelPassInputsOf(*app));
     std::vector<std::string> expected = {"SetTransform(World)"};
     if (c.fillCall != nullptr) expected.push_back(c.fillCall);
     expected.push_back("SetRenderState(Lighting, 1)");
@@ -289,7 +290,7 @@ TEST_F(ModelDrawing, AnimatedModelDrawsDeformedPositionsAndPerVertexNormals) {
   r.animated = 1;
   r.deformedPositions = {{5, 0, 0}, {5, 1, 0}, {6, 1, 0}};
   r.vertexNormals = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-  DrawModelSlots(*app->device, *app->modelDrawing, *app->models);
+  DrawModelSlots(*app->device, ModelPassInputsOf(*app));
   const std::vector<StagingVertex> v = TriangleVertices();
   ASSERT_EQ(3u, v.size());
   for (int i = 0; i < 3; ++i) {
@@ -306,7 +307,7 @@ TEST_F(ModelDrawing, CornerIndicesOutsideTheArraysReadAsZero) {
   face.cornerCount = 200;  // read as four corners
   AddFace(r, {0}).corners[0] = {999, 999, 999, 999};
   r.useVertexColors = 1;
-  DrawModelSlots(*app->device, *app->modelDrawing, *app->models);
+  DrawModelSlots(*app->device, ModelPassInputsOf(*app));
   const std::vector<StagingVertex> v = TriangleVertices();
   ASSERT_EQ(6u, v.size());
   EXPECT_TRUE(SameVec3({}, v[0].position));
@@ -328,7 +329,7 @@ TEST_F(ModelDrawing, GroupTooLargeForTheStagingBufferIsDrawnInBatchesAtFaceBound
   r.groups[0].mirror = 1;
   r.groups[0].doubleSided = 1;
   r.groups[0].displayMode = 2;
-  DrawModelSlots(*app->device, *app->modelDrawing, *app->models);
+  DrawModelSlots(*app->device, ModelPassInputsOf(*app));
 
   const auto draws = UpDraws();
   ASSERT_EQ(2u, draws.size());
@@ -362,8 +363,8 @@ class BufferDrawing : public testing::ModelDrawFixture {
 TEST_F(BufferDrawing, DrawModeOneDrawsEachGroupsVertexBuffer) {
   ModelRecord& r = TwoGroupModel(1);
   r.groups[0].displayMode = 1;  // group display modes do not reach buffer draws
-  DrawModelSlots(*app->device, *app->modelDrawing, *app->models);
-  const SlotResources& s = Resources(SLOT);
+  DrawModelSlots(*app->device, ModelPassInputsOf(*app));
+  const ModelDeviceBuffers& s = Buffers(SLOT);
   const auto draws = Draws(DeviceOp::DrawPrimitive);
   ASSERT_EQ(2u, draws.size());
   for (int g = 0; g < 2; ++g) {
@@ -385,9 +386,9 @@ TEST_F(BufferDrawing, DrawModeOneDrawsEachGroupsVertexBuffer) {
 
 TEST_F(BufferDrawing, DrawModeTwoSetsTheSharedStreamForEveryGroup) {
   TwoGroupModel(2);
-  DrawModelSlots(*app->device, *app->modelDrawing, *app->models);
-  const SlotResources& s = Resources(SLOT);
-  const SharedVertexMesh& mesh = *s.buffers.sharedMesh;
+  DrawModelSlots(*app->device, ModelPassInputsOf(*app));
+  const ModelDeviceBuffers& s = Buffers(SLOT);
+  const SharedVertexMesh& mesh = *Resources(SLOT).buffers.sharedMesh;
   const auto draws = Draws(DeviceOp::DrawIndexedPrimitive);
   ASSERT_EQ(2u, draws.size());
   for (int g = 0; g < 2; ++g) {
@@ -425,17 +426,18 @@ TEST_F(BufferDrawing, DrawModeThreeBlendsBatchesWithTwoMatricesThenDrawsMixedFac
   s.poseMatrices[0] = MatrixIdentity();
   s.poseMatrices[1] = MatrixTranslation(0, 10, 0);
   device.ClearCalls();
-  DrawModelSlots(*app->device, *app->modelDrawing, *app->models);
+  DrawModelSlots(*app->device, ModelPassInputsOf(*app));
 
   const BonePairBatch& batch = s.buffers.bonePairBatches->batches[0].at(0);
+  const BatchDeviceBuffers& batchBuffers = Buffers(SLOT).batches[0].at(0);
   const auto indexed = Draws(DeviceOp::DrawIndexedPrimitive);
   ASSERT_EQ(1u, indexed.size());
   const DeviceCall& draw = *indexed[0];
   EXPECT_EQ(VERTEX_BLEND_ONE_WEIGHT, draw.state.Get(RenderState::VertexBlend));
   EXPECT_EQ(FVF_BLEND_VERTEX, draw.state.fvf);
-  EXPECT_EQ(batch.vertexBufferHandle, draw.state.streamBuffer);
+  EXPECT_EQ(batchBuffers.vertexBufferHandle, draw.state.streamBuffer);
   EXPECT_EQ(40u, draw.state.streamStride);
-  EXPECT_EQ(batch.indexBufferHandle, draw.state.indexBuffer);
+  EXPECT_EQ(batchBuffers.indexBufferHandle, draw.state.indexBuffer);
   EXPECT_EQ(batch.vertexCount, draw.args[2]);
   EXPECT_EQ(1, draw.args[4]);
   EXPECT_TRUE(draw.succeeded);
@@ -459,7 +461,7 @@ TEST_F(BufferDrawing, RefusedBuffersAreSkipped) {
   device.refuseBuffers = true;
   for (int drawMode = 1; drawMode <= 3; ++drawMode) {
     TwoGroupModel(drawMode);
-    DrawModelSlots(*app->device, *app->modelDrawing, *app->models);
+    DrawModelSlots(*app->device, ModelPassInputsOf(*app));
     EXPECT_TRUE(Draws(DeviceOp::DrawPrimitive).empty()) << drawMode;
     EXPECT_TRUE(Draws(DeviceOp::DrawIndexedPrimitive).empty()) << drawMode;
     EXPECT_EQ(0, device.RefusedDraws()) << drawMode;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/frame.h"
 #include "base/matrix_math.h"
 #include "model_draw_fixture.h"
 #include "render/shadows_outlines.h"
@@ -45,7 +46,7 @@ TEST_F(ShadowsAndOutlines, ShadowRolesCastAFlatBlackCopyOfEveryFace) {
     Resources(6).worldMatrix = ComposeObjectMatrix(0, 0, 0, 0, 30, 0, 1, 1, 1);  // tilted about X
     StandingModel(7);                                                            // no shadow role
     device.ClearCalls();
-    DrawGroundShadows(*app->device, *app->modelDrawing, *app->models);
+    DrawGroundShadows(*app->device, ModelPassInputsOf(*app));
 
     const std::vector<std::string> expected = {
         "SetTransform(World)",
@@ -87,7 +88,7 @@ TEST_F(ShadowsAndOutlines, ShadowTooLargeForTheStagingBufferIsDrawnInBatches) {
   SetVertices(r, positions);
   for (int i = 0; i < FACES; ++i) AddFace(r, {4 * i, 4 * i + 1, 4 * i + 2, 4 * i + 3});
   r.sceneRole = 20;
-  DrawGroundShadows(*app->device, *app->modelDrawing, *app->models);
+  DrawGroundShadows(*app->device, ModelPassInputsOf(*app));
   const auto draws = UpDraws();
   ASSERT_EQ(2u, draws.size());
   EXPECT_EQ(10666 * 2, draws[0]->args[0]);
@@ -106,16 +107,16 @@ TEST_F(ShadowsAndOutlines, OutlineIsTheInflatedBlackHullWoundBackwards) {
   r.groups[2].textureIndex = 1;
   const uint32_t texel = 0xFFFFFFFFu;
   const TexturePixels pixels{1, 1, &texel};
-  Resources(4).textures[0] = device.CreateTexture(&pixels, 1);
-  Resources(4).textures[1] = device.CreateTexture(&pixels, 1);
+  Textures(4).textures[0] = device.CreateTexture(&pixels, 1);
+  Textures(4).textures[1] = device.CreateTexture(&pixels, 1);
   StandingModel(5);  // no outline
   device.ClearCalls();
-  DrawOutlines(*app->device, *app->modelDrawing, *app->models);
+  DrawOutlines(*app->device, ModelPassInputsOf(*app));
 
   const auto draws = UpDraws();
   ASSERT_EQ(2u, draws.size());  // groups 0 and 2; the hidden group 1 has none
-  EXPECT_EQ(Resources(4).textures[0], draws[0]->state.texture);  // entry 0 is bound too
-  EXPECT_EQ(Resources(4).textures[1], draws[1]->state.texture);
+  EXPECT_EQ(Textures(4).textures[0], draws[0]->state.texture);  // entry 0 is bound too
+  EXPECT_EQ(Textures(4).textures[1], draws[1]->state.texture);
   EXPECT_EQ(FILL_SOLID, draws[0]->state.Get(RenderState::FillMode));
   EXPECT_EQ(FILL_WIREFRAME, draws[1]->state.Get(RenderState::FillMode));
   for (const DeviceCall* draw : draws) EXPECT_EQ(0u, draw->state.Get(RenderState::Lighting));
@@ -145,7 +146,7 @@ TEST_F(ShadowsAndOutlines, OutlineNormalsAndFillFollowTheModel) {
   r.outlineEnabled = 1;
   r.fillMode = 1;
   r.groups[0].displayMode = 3;  // flat: the face normal
-  DrawOutlines(*app->device, *app->modelDrawing, *app->models);
+  DrawOutlines(*app->device, ModelPassInputsOf(*app));
   ASSERT_EQ(1u, UpDraws().size());
   EXPECT_EQ("SetRenderState(FillMode, 2)", device.Log().at(1));  // the model's wireframe fill
   for (const StagingVertex& v : TriangleVertices())
@@ -157,13 +158,13 @@ TEST_F(ShadowsAndOutlines, OutlineNormalsAndFillFollowTheModel) {
   r.deformedPositions = r.positions;
   r.vertexNormals = {{1, 0, 0}, {1, 0, 0}, {1, 0, 0}};
   r.outlineWidth = 0.5f;
-  DrawOutlines(*app->device, *app->modelDrawing, *app->models);
+  DrawOutlines(*app->device, ModelPassInputsOf(*app));
   std::vector<StagingVertex> v = TriangleVertices();
   ASSERT_EQ(3u, v.size());
   EXPECT_FLOAT_EQ(1.025f, v[0].position.x);  // corner 2 first
   r.outlineWidth = 0;
   device.ClearCalls();
-  DrawOutlines(*app->device, *app->modelDrawing, *app->models);
+  DrawOutlines(*app->device, ModelPassInputsOf(*app));
   v = TriangleVertices();
   ASSERT_EQ(3u, v.size());
   EXPECT_TRUE(SameVec3(r.positions[2], v[0].position));

@@ -8,6 +8,7 @@
 #include <set>
 #include <utility>
 
+#include "app/frame.h"
 #include "model_draw_fixture.h"
 #include "render/model_drawing.h"
 #include "render/staging_buffer.h"
@@ -171,7 +172,7 @@ TEST_F(CurvedGroup, EachTriangleIsDrawnAsTwentyFiveSeparateTriangles) {
   SetVertices(r, {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}});
   AddFace(r, {0, 1, 2});
   r.groups[0].displayMode = 5;
-  DrawModelSlots(*app->device, *app->modelDrawing, *app->models);
+  DrawModelSlots(*app->device, ModelPassInputsOf(*app));
   const auto draws = UpDraws();
   ASSERT_EQ(25u, draws.size());
   StagingVertex corners[3];

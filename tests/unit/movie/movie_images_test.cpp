@@ -15,6 +15,8 @@
 #include "display/recording_device.h"
 #include "formats/image_slots.h"
 #include "formats/movie.h"
+#include "movie/movie_player.h"
+#include "render/image_textures.h"
 #include "render/screen_primitives.h"
 #include "render/screen_text.h"
 #include "render/text_font.h"
@@ -75,7 +77,8 @@ TEST_F(MovieImagesTest, CornersAreScaledTurnedAndMovedAndColoursClamped) {
   KqvMovie movie;
   movie.objects.push_back(Image("wide.kqi", key));
   Play(movie);
-  DrawMovieImages(*player->device, ScreenScaleOf(player->text), *player->images, *player->movie);
+  DrawMovieImages(*player->device, ScreenScaleOf(player->text), *player->images, *player->imageTextures,
+                  *player->movie);
   auto quads = Quads();
   ASSERT_EQ(quads.size(), 1u);
   const std::vector<std::pair<float, float>> corners = {{220, 190}, {420, 190}, {420, 290}, {220, 290}};
@@ -90,7 +93,7 @@ TEST_F(MovieImagesTest, CornersAreScaledTurnedAndMovedAndColoursClamped) {
     EXPECT_EQ(quads[0][c].diffuse, 0xFFFF0080u);
   }
   const DeviceCall* draw = device.CallsOf(DeviceOp::DrawPrimitiveUP)[0];
-  EXPECT_EQ(draw->state.texture, ImageSlotTexture(*player, 0));
+  EXPECT_EQ(draw->state.texture, ImageSlotTexture(*player->images, *player->imageTextures, 0));
 }
 
 TEST_F(MovieImagesTest, TheAngleTurnsClockwiseOnTheScreen) {
@@ -99,7 +102,8 @@ TEST_F(MovieImagesTest, TheAngleTurnsClockwiseOnTheScreen) {
   KqvMovie movie;
   movie.objects.push_back(Image("wide.kqi", key));
   Play(movie);
-  DrawMovieImages(*player->device, ScreenScaleOf(player->text), *player->images, *player->movie);
+  DrawMovieImages(*player->device, ScreenScaleOf(player->text), *player->images, *player->imageTextures,
+                  *player->movie);
   auto quads = Quads();
   ASSERT_EQ(quads.size(), 1u);
   // The corner (-50, -25) turned by 90 degrees lands at (25, -50), truncated toward zero.
@@ -114,7 +118,8 @@ TEST_F(MovieImagesTest, OnlyImageObjectsWithATextureAreDrawnInIndexOrder) {
   movie.objects.push_back(Image("wide.kqi", KqvPlacementKey(0, 30, 30), MOVIE_KQA));  // not an image
   movie.objects.push_back(Image("wide.kqi", KqvPlacementKey(0, 400, 300)));
   Play(movie);
-  DrawMovieImages(*player->device, ScreenScaleOf(player->text), *player->images, *player->movie);
+  DrawMovieImages(*player->device, ScreenScaleOf(player->text), *player->images, *player->imageTextures,
+                  *player->movie);
   auto quads = Quads();
   ASSERT_EQ(quads.size(), 2u);
   EXPECT_EQ(quads[0][0].x, 5.0f);
@@ -144,7 +149,8 @@ TEST_F(MovieImagesTest, TheImagePassDrawsTheStoredValuesAndChangesNothing) {
   MovieObject& object = player->movie->objects[0];
   object.values[MOVIE_POSITION] = 200.0f;
   const MovieObject before = object;
-  DrawMovieImages(*player->device, ScreenScaleOf(player->text), *player->images, *player->movie);
+  DrawMovieImages(*player->device, ScreenScaleOf(player->text), *player->images, *player->imageTextures,
+                  *player->movie);
   auto quads = Quads();
   ASSERT_EQ(quads.size(), 1u);
   EXPECT_EQ(quads[0][0].x, 150.0f);
@@ -158,7 +164,7 @@ TEST_F(MovieImagesTest, ABatchOfStepsDrawsTheImageWhereTheLastStepLeftIt) {
     int steps;
     float left;                                      // the first corner's x in the frame after the batch
   } cases[] = {{1, -43.0f}, {4, 0.0f}, {5, 50.0f}};  // frames 1, 5 and 10
-  const DeviceHandle texture = ImageSlotTexture(*player, 0);
+  const DeviceHandle texture = ImageSlotTexture(*player->images, *player->imageTextures, 0);
   for (const auto& c : cases) {
     device.ClearCalls();
     RunStepBatch(*player, c.steps);
