@@ -14,7 +14,7 @@
 #include "app/main_loop.h"
 #include "app/startup.h"
 #include "base/clock.h"
-#include "base/file_system.h"
+#include "base/native_file_system.h"
 #include "ffmpeg/ffmpeg_video_decoder.h"
 #include "fluidsynth/fluid_midi_synth.h"
 #include "headless/headless_frames.h"
@@ -149,7 +149,7 @@ int RunHeadless(int argc, char** argv) {
   std::vector<bool> framesWritten(options.frames.size(), !pictures);
 
   VirtualClock clock;
-  FileSystem files(std::filesystem::absolute(options.directory).lexically_normal().string());
+  NativeFileSystem files(std::filesystem::absolute(options.directory).lexically_normal().string());
   HeadlessShell shell;
   Platform platform;
   platform.clock = &clock;

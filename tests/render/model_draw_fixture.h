@@ -11,7 +11,7 @@
 #include "animation/bone_deformation.h"
 #include "app/app_state.h"
 #include "base/clock.h"
-#include "base/file_system.h"
+#include "base/native_file_system.h"
 #include "display/recording_device.h"
 #include "scene/model_record.h"
 #include "scene/model_slots.h"
@@ -108,7 +108,7 @@ class ModelDrawFixture : public ::testing::Test {
   TempDir dir;
   VirtualClock clock;
   RecordingShell shell;
-  FileSystem files;
+  NativeFileSystem files;
   RecordingDevice device;
   std::unique_ptr<AppState> app;
 };

@@ -1,6 +1,6 @@
 // Content file system: Windows-style names resolved on Linux, file and folder checks, the current
 // directory and the listing cache.
-#include "base/file_system.h"
+#include "base/native_file_system.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -50,7 +50,7 @@ class FileSystemTest : public ::testing::Test {
   }
 
   testing::TempDir tmp;
-  FileSystem files{tmp.File("Data")};
+  NativeFileSystem files{tmp.File("Data")};
 };
 
 TEST_F(FileSystemTest, ResolvesWindowsNames) {
@@ -147,7 +147,7 @@ TEST_F(FileSystemTest, ChangesItsOwnCurrentDirectory) {
   EXPECT_EQ(files.CurrentDirectory(), "/");
   EXPECT_EQ(fs::current_path().string(), processDirectory);
 
-  FileSystem trailing(tmp.Path() + "/Data/");
+  NativeFileSystem trailing(tmp.Path() + "/Data/");
   EXPECT_EQ(trailing.CurrentDirectory(), tmp.File("Data"));
 }
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/file_system.h"
+#include "base/native_file_system.h"
 #include "image_files.h"
 #include "support/kqi_writer.h"
 #include "support/psd_writer.h"
@@ -29,7 +29,7 @@ TEST(TextureLoaderTest, ExtensionIsComparedExactly) {
 class TextureLoaderFilesTest : public ::testing::Test {
  protected:
   testing::TempDir dir;
-  FileSystem files{dir.Path()};
+  NativeFileSystem files{dir.Path()};
 
   bool Load(std::string_view name, TextureImage& image) {
     files.ForgetListings();
