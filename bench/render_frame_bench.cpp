@@ -10,7 +10,7 @@
 #include "app/startup.h"
 #include "display/display_device.h"
 #include "display/frame_presentation.h"
-#include "display/recording_device.h"
+#include "testing/recording_device.h"
 #include "gl/egl_context.h"
 #include "gl/gl_device.h"
 #include "render/render_frame.h"

@@ -10,7 +10,7 @@
 #include "animation/bone_deformation.h"
 #include "app/app_state.h"
 #include "base/clock.h"
-#include "display/recording_device.h"
+#include "testing/recording_device.h"
 #include "gl/egl_context.h"
 #include "gl/gl_device.h"
 #include "render/model_drawing.h"

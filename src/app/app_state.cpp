@@ -37,6 +37,8 @@ AppState::AppState(const Platform& platform)
       kqa(std::make_unique<KqaSlotTable>()),
       kqb(std::make_unique<KqbSlotTable>()) {}
 
-AppState::~AppState() { ShutdownMedia(*this); }
+AppState::~AppState() {
+  if (media && mixer) ShutdownMedia(*media, *mixer, videoDecoder);
+}
 
 }  // namespace kq

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/media_control.h"
 #include "app/shell.h"
 #include "base/file_system.h"
 #include "display/display_device.h"
-#include "media/media_player.h"
 #include "media/music_player.h"
 #include "movie/movie_player.h"
 
@@ -58,7 +58,7 @@ void RunMenuCommand(AppState& app, int commandId) {
     case MENU_MIDI_MEDIA: {
       std::string name = ChooseFile(app, "MID", "読み込む MIDI ファイルを選択して下さい");
       if (!name.empty()) {
-        MusicStop(app);
+        MusicStop(*app.media);
         MediaPlay(app, name, true);
       }
       RestartFrameClock(app.frame, *app.clock);
@@ -68,7 +68,7 @@ void RunMenuCommand(AppState& app, int commandId) {
       std::string name = ChooseFile(app, "MID", "読み込む MIDI ファイルを選択して下さい");
       if (!name.empty()) {
         MediaClose(app);
-        MusicPlay(app, name, true);
+        MusicPlay(*app.media, *app.files, name, true);
       }
       RestartFrameClock(app.frame, *app.clock);
       break;

@@ -8,10 +8,10 @@
 #include "anim2d/kqa_slots.h"
 #include "animation/kqb_animation.h"
 #include "app/app_state.h"
+#include "app/media_control.h"
 #include "base/fixed_text.h"
 #include "formats/movie.h"
 #include "loading/movie_loading.h"
-#include "media/media_player.h"
 #include "media/sound_slots.h"
 #include "movie/movie_keys.h"
 #include "scene/camera_light.h"
@@ -29,8 +29,8 @@ int32_t MotionFrameAt(const MovieObject& object, int32_t frame) {
 }
 
 void ApplySound(AppState& app, const MovieObject& object, int32_t frame) {
-  if (frame == 1 && object.keys[0].frame == 0) PlaySound(app, object.keys[0].value);
-  if (object.currentKey != object.previousKey) PlaySound(app, object.keys[object.currentKey].value);
+  if (frame == 1 && object.keys[0].frame == 0) PlaySound(*app.sounds, *app.mixer, object.keys[0].value, app.stepCount);
+  if (object.currentKey != object.previousKey) PlaySound(*app.sounds, *app.mixer, object.keys[object.currentKey].value, app.stepCount);
 }
 
 void ApplyKqa(AppState& app, int index, MovieObject& object, int32_t frame) {

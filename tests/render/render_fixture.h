@@ -9,7 +9,7 @@
 
 #include "app/app_state.h"
 #include "display/display_device.h"
-#include "display/recording_device.h"
+#include "testing/recording_device.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
 

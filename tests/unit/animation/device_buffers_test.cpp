@@ -9,7 +9,7 @@
 
 #include "animation/model_buffers.h"
 #include "animation/step_animations.h"
-#include "display/recording_device.h"
+#include "testing/recording_device.h"
 #include "model_fixture.h"
 
 namespace kq {

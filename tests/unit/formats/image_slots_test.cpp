@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "display/recording_device.h"
+#include "testing/recording_device.h"
 #include "formats/texture_image.h"
 #include "support/kqi_writer.h"
 #include "support/psd_writer.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "display/recording_device.h"
+#include "testing/recording_device.h"
 #include "scene/model_slots.h"
 #include "support/kqi_writer.h"
 #include "support/kqp_writer.h"

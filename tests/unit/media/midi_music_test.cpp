@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "media/null_media.h"
+#include "testing/null_media.h"
 #include "support/midi_writer.h"
 
 namespace kq {

@@ -9,7 +9,7 @@
 
 #include "app/main_loop.h"
 #include "base/fixed_text.h"
-#include "display/recording_device.h"
+#include "testing/recording_device.h"
 #include "formats/image_slots.h"
 #include "formats/image_table.h"
 #include "formats/movie.h"

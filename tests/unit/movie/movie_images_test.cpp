@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "display/recording_device.h"
+#include "testing/recording_device.h"
 #include "formats/image_slots.h"
 #include "formats/movie.h"
 #include "movie/movie_player.h"

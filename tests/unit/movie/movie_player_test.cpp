@@ -15,9 +15,10 @@
 #include "formats/movie.h"
 #include "loading/movie_loading.h"
 #include "media/media_init.h"
+#include "app/media_control.h"
 #include "media/media_player.h"
 #include "media/media_state.h"
-#include "media/null_media.h"
+#include "testing/null_media.h"
 #include "media/sound_slots.h"
 #include "scene/model_slots.h"
 #include "support/kqi_writer.h"
@@ -57,7 +58,7 @@ KqvObject Resource(int32_t kind, std::string file, std::vector<testing::KqvKey> 
 struct MoviePlayerTest : ::testing::Test {
   MoviePlayerTest() : player(dir.Path()) {
     player->midiSynth = &synth;
-    InitialiseMedia(*player);
+    InitialiseMedia(*player->media, *player->mixer, player->midiSynth, player->videoDecoder);
   }
 
   void Write(const std::string& name, const KqvMovie& movie) { dir.Write(name, testing::WriteKqv(movie)); }

@@ -1,6 +1,6 @@
 // WAV reader: the chunk walk over many layouts, sample decoding for every playable format, float
 // data, formats that load but do not play, hostile sizes, and the real files in tests/data.
-#include "media/wav_reader.h"
+#include "formats/wav_reader.h"
 
 #include <gtest/gtest.h>
 
