@@ -10,13 +10,13 @@
 #include "app/startup.h"
 #include "display/display_device.h"
 #include "display/frame_presentation.h"
-#include "testing/recording_device.h"
 #include "gl/egl_context.h"
 #include "gl/gl_device.h"
 #include "render/render_frame.h"
 #include "render/text_pass.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
+#include "testing/recording_device.h"
 
 namespace kq {
 namespace {

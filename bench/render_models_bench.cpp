@@ -10,7 +10,6 @@
 #include "animation/bone_deformation.h"
 #include "app/app_state.h"
 #include "base/clock.h"
-#include "testing/recording_device.h"
 #include "gl/egl_context.h"
 #include "gl/gl_device.h"
 #include "render/model_drawing.h"
@@ -19,6 +18,7 @@
 #include "scene/model_record.h"
 #include "scene/model_slots.h"
 #include "scene/slot_resources.h"
+#include "testing/recording_device.h"
 
 namespace kq {
 namespace {

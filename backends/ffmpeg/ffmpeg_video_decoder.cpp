@@ -300,7 +300,8 @@ bool FfmpegVideoDecoder::Open(std::unique_ptr<FileStream> file, const std::strin
   clip->file = std::move(file);
   auto* buffer = static_cast<unsigned char*>(av_malloc(IO_BUFFER_BYTES));
   if (buffer == nullptr) return false;
-  clip->io = avio_alloc_context(buffer, IO_BUFFER_BYTES, 0, clip->file.get(), ReadStream, nullptr, SeekStream);
+  clip->io =
+      avio_alloc_context(buffer, IO_BUFFER_BYTES, 0, clip->file.get(), ReadStream, nullptr, SeekStream);
   if (clip->io == nullptr) {
     av_free(buffer);
     return false;

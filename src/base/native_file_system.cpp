@@ -1,5 +1,5 @@
-// The content file system on the disk: Windows-style names (either separator, drive prefixes, any case, cp932 bytes)
-// resolved component by component against cached directory listings.
+// The content file system on the disk: Windows-style names (either separator, drive prefixes, any
+// case, cp932 bytes) resolved component by component against cached directory listings.
 #include "base/native_file_system.h"
 
 #include <dirent.h>
@@ -197,7 +197,7 @@ std::string NativeFileSystem::Lookup(std::string_view name, Want want) const {
 }
 
 std::string NativeFileSystem::MatchComponent(const std::string& directory, std::string_view component,
-                                       Want want) const {
+                                             Want want) const {
   const DirectoryListing* listing = &Listing(directory);
   std::string found = FindInListing(*listing, component, want);
   if (found.empty() && ListingIsStale(directory, *listing)) {
@@ -221,7 +221,7 @@ std::string NativeFileSystem::MatchComponent(const std::string& directory, std::
 }
 
 std::string NativeFileSystem::FindInListing(const DirectoryListing& listing, std::string_view component,
-                                      Want want) const {
+                                            Want want) const {
   auto fits = [&](uint32_t index) {
     EntryKind kind = listing.kinds[index];
     return want == Want::Any || (want == Want::File && kind == EntryKind::File) ||
@@ -367,7 +367,9 @@ std::unique_ptr<FileStream> NativeFileSystem::OpenFile(std::string_view name) co
   return std::make_unique<DescriptorStream>(fd, size);
 }
 
-bool NativeFileSystem::DirectoryExists(std::string_view name) const { return !ExistingDirectory(name).empty(); }
+bool NativeFileSystem::DirectoryExists(std::string_view name) const {
+  return !ExistingDirectory(name).empty();
+}
 
 std::string NativeFileSystem::ExistingDirectory(std::string_view name) const {
   for (int attempt = 0; attempt < 2; ++attempt) {

@@ -97,7 +97,8 @@ void PostLoad(AppState& app, int slot, int32_t version, std::string_view fileNam
   if (version <= KQP_V2002020) {
     for (Group& group : m.groups) group.legacyParam = OLD_LEGACY_PARAM;
   }
-  for (int32_t i = 1; i < m.soundCount; ++i) LoadModelSound(*app.modelSounds, *app.files, slot, i, FieldText(m.soundNames[i]));
+  for (int32_t i = 1; i < m.soundCount; ++i)
+    LoadModelSound(*app.modelSounds, *app.files, slot, i, FieldText(m.soundNames[i]));
 }
 
 }  // namespace

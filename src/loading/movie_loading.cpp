@@ -82,7 +82,8 @@ void LoadMovie(AppState& app, std::string_view fileName) {
   movie.loaded = true;
   CopyToField(movie.fileName, fileName);
   LoadMovieResources(app);
-  for (int j = 1; j < movie.soundCount; ++j) LoadSound(*app.sounds, *app.files, j, FieldText(movie.soundFiles[j]));
+  for (int j = 1; j < movie.soundCount; ++j)
+    LoadSound(*app.sounds, *app.files, j, FieldText(movie.soundFiles[j]));
 
   movie.playbackLength = movie.frameCount;
   app.movieLoop = false;

@@ -152,7 +152,9 @@ bool MediaPlay(MediaContext& context, std::string_view file, bool loop) {
   return false;
 }
 
-bool MediaShowsClip(const MediaState& media) { return media.windowOpen && media.content == MediaContent::Video; }
+bool MediaShowsClip(const MediaState& media) {
+  return media.windowOpen && media.content == MediaContent::Video;
+}
 
 void MediaClose(MediaContext& context) {
   if (context.media.windowOpen) CloseWindow(context);

@@ -29,8 +29,10 @@ int32_t MotionFrameAt(const MovieObject& object, int32_t frame) {
 }
 
 void ApplySound(AppState& app, const MovieObject& object, int32_t frame) {
-  if (frame == 1 && object.keys[0].frame == 0) PlaySound(*app.sounds, *app.mixer, object.keys[0].value, app.stepCount);
-  if (object.currentKey != object.previousKey) PlaySound(*app.sounds, *app.mixer, object.keys[object.currentKey].value, app.stepCount);
+  if (frame == 1 && object.keys[0].frame == 0)
+    PlaySound(*app.sounds, *app.mixer, object.keys[0].value, app.stepCount);
+  if (object.currentKey != object.previousKey)
+    PlaySound(*app.sounds, *app.mixer, object.keys[object.currentKey].value, app.stepCount);
 }
 
 void ApplyKqa(AppState& app, int index, MovieObject& object, int32_t frame) {

@@ -12,12 +12,12 @@
 #include "app/app_state.h"
 #include "base/clock.h"
 #include "base/native_file_system.h"
-#include "testing/recording_device.h"
 #include "scene/model_record.h"
 #include "scene/model_slots.h"
 #include "scene/slot_resources.h"
 #include "support/recording_shell.h"
 #include "support/temp_dir.h"
+#include "testing/recording_device.h"
 
 namespace kq::testing {
 

@@ -9,9 +9,9 @@
 
 #include "app/app_state.h"
 #include "display/display_device.h"
-#include "testing/recording_device.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
+#include "testing/recording_device.h"
 
 namespace kq::testing {
 

@@ -9,8 +9,8 @@
 
 #include "animation/model_buffers.h"
 #include "animation/step_animations.h"
-#include "testing/recording_device.h"
 #include "model_fixture.h"
+#include "testing/recording_device.h"
 
 namespace kq {
 namespace {

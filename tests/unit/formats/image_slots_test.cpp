@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "testing/recording_device.h"
 #include "formats/texture_image.h"
 #include "support/kqi_writer.h"
 #include "support/psd_writer.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
+#include "testing/recording_device.h"
 #include "unit/formats/texture/image_files.h"
 
 namespace kq {

@@ -23,6 +23,7 @@
 #include "support/temp_dir.h"
 #include "support/test_app.h"
 #include "support/video_clip.h"
+#include "testing/memory_file_system.h"
 
 namespace kq {
 namespace {
@@ -141,6 +142,31 @@ TEST(FfmpegSamples, TheSampleClipsPlayToTheirEnd) {
     Played played = PlayToEnd(decoder);
     EXPECT_GT(played.pictures, 0) << name;
     EXPECT_GT(played.endedAt, 0) << name;
+  }
+}
+
+// The decoder reads through the stream it is given: the sample clips held in memory play as they
+// do from the disk.
+TEST(FfmpegSamples, ClipsPlayTheSameFromAStreamInMemory) {
+  for (const char* name : {"pygame_blue.mpg", "wpf_bee.wmv"}) {
+    std::string path = std::string(KQ_SAMPLES_DIR) + "/video/" + name;
+    std::vector<uint8_t> bytes = ReadFile(path);
+    ASSERT_FALSE(bytes.empty()) << path << " missing";
+    FfmpegVideoDecoder fromDisk;
+    ASSERT_TRUE(OpenClipFile(fromDisk, path)) << name;
+    Played expected = PlayToEnd(fromDisk);
+    MemoryFileSystem files("/clips");
+    files.AddFile(name, bytes);
+    FfmpegVideoDecoder fromMemory;
+    std::string inMemory = std::string("/clips/") + name;
+    ASSERT_TRUE(fromMemory.Open(files.OpenFile(inMemory), inMemory, RATE)) << name;
+    Played played = PlayToEnd(fromMemory);
+    EXPECT_EQ(played.pictures, expected.pictures) << name;
+    EXPECT_EQ(played.width, expected.width) << name;
+    EXPECT_EQ(played.height, expected.height) << name;
+    EXPECT_EQ(played.endedAt, expected.endedAt) << name;
+    EXPECT_EQ(played.soundRms, expected.soundRms) << name;
+    EXPECT_EQ(files.OpenCount(inMemory), 1) << name;
   }
 }
 

@@ -17,12 +17,12 @@
 #include "media/media_state.h"
 #include "media/mixer.h"
 #include "media/music_player.h"
-#include "testing/null_media.h"
 #include "scene/model_slots.h"
 #include "support/kqp_writer.h"
 #include "support/midi_writer.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
+#include "testing/null_media.h"
 
 namespace kq {
 namespace {

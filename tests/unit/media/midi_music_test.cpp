@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "testing/null_media.h"
 #include "support/midi_writer.h"
+#include "testing/null_media.h"
 
 namespace kq {
 namespace {

@@ -9,10 +9,10 @@
 #include "media/media_init.h"
 #include "media/media_state.h"
 #include "media/mixer.h"
-#include "testing/null_media.h"
 #include "support/midi_writer.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
+#include "testing/null_media.h"
 
 namespace kq {
 namespace {

@@ -78,7 +78,8 @@ TEST_F(SoundTest, PlaysOfASlotShareItsClip) {
   dir.Write("beep.wav", Beep());
   LoadSound(*player->sounds, *player->files, 4, "beep.wav");
   const SharedSoundClip& clip = player->sounds->clips[4];
-  for (int k = 0; k < 3; ++k) PlaySound(*player->sounds, *player->mixer, 4, player->stepCount);  // channels 2, 3, 4
+  for (int k = 0; k < 3; ++k)
+    PlaySound(*player->sounds, *player->mixer, 4, player->stepCount);  // channels 2, 3, 4
   for (int channel = 2; channel <= 4; ++channel)
     EXPECT_EQ(player->mixer->ChannelClip(channel), clip) << channel;
   EXPECT_EQ(clip.use_count(), 4);
@@ -95,8 +96,10 @@ TEST_F(SoundTest, UnloadedSlotsPlayNothingButABrokenLoadedSlotStillTakesAChannel
   PlaySound(*player->sounds, *player->mixer, 100, player->stepCount);
   EXPECT_EQ(player->mixer->ChannelCounter(), 2);
   LoadSound(*player->sounds, *player->files, 5, "missing.wav");
-  for (int i = 0; i < 6; ++i) PlaySound(*player->sounds, *player->mixer, 5, player->stepCount);  // channels 3..7, then 1
-  PlaySound(*player->sounds, *player->mixer, 5, player->stepCount);                              // channel 2: the beep is cut, silence plays
+  for (int i = 0; i < 6; ++i)
+    PlaySound(*player->sounds, *player->mixer, 5, player->stepCount);  // channels 3..7, then 1
+  PlaySound(*player->sounds, *player->mixer, 5,
+            player->stepCount);  // channel 2: the beep is cut, silence plays
   EXPECT_FALSE(player->mixer->ChannelPlaying(2));
   EXPECT_EQ(player->sounds->plays.size(), 8u);
 }

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <vector>
 
-#include "testing/recording_device.h"
 #include "formats/image_slots.h"
 #include "formats/movie.h"
 #include "movie/movie_player.h"
@@ -19,6 +18,7 @@
 #include "support/kqv_writer.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
+#include "testing/recording_device.h"
 
 namespace kq {
 namespace {

@@ -10,15 +10,14 @@
 
 #include "animation/matrix_math.h"
 #include "app/main_loop.h"
+#include "app/media_control.h"
 #include "base/fixed_text.h"
 #include "formats/image_slots.h"
 #include "formats/movie.h"
 #include "loading/movie_loading.h"
 #include "media/media_init.h"
-#include "app/media_control.h"
 #include "media/media_player.h"
 #include "media/media_state.h"
-#include "testing/null_media.h"
 #include "media/sound_slots.h"
 #include "scene/model_slots.h"
 #include "support/kqi_writer.h"
@@ -28,6 +27,7 @@
 #include "support/temp_dir.h"
 #include "support/test_app.h"
 #include "support/wav_fixture.h"
+#include "testing/null_media.h"
 
 namespace kq {
 namespace {

@@ -9,10 +9,10 @@
 #include "app/app_state.h"
 #include "base/cp932.h"
 #include "base/fixed_text.h"
-#include "testing/recording_device.h"
 #include "support/kqp_writer.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
+#include "testing/recording_device.h"
 
 namespace kq {
 namespace {
