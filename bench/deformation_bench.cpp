@@ -8,7 +8,7 @@
 #include "animation/bone_deformation.h"
 #include "animation/motion_playback.h"
 #include "app/app_state.h"
-#include "scene/model_record.h"
+#include "formats/model_record.h"
 #include "scene/model_slots.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"

@@ -11,11 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "importers/dxf_importer.h"
-#include "importers/lwo_importer.h"
-#include "importers/mqo_importer.h"
-#include "importers/mx_importer.h"
-#include "importers/rok_importer.h"
+#include "base/file_system.h"
+#include "loading/import_loading.h"
 #include "scene/model_slots.h"
 #include "support/dxf_writer.h"
 #include "support/lwo_writer.h"
@@ -190,11 +187,28 @@ void RunAssimp(benchmark::State& state, const std::string& path) {
   state.counters["faces"] = faces;
 }
 
-void ImportRokFile(AppState& app, int slot, std::string_view name) { ImportRok(app, slot, name); }
-void ImportMxFile(AppState& app, int slot, std::string_view name) { ImportMx(app, slot, name); }
-void ImportMqoFile(AppState& app, int slot, std::string_view name) { ImportMqo(app, slot, name); }
-void ImportLwoFile(AppState& app, int slot, std::string_view name) { ImportLwo(app, slot, name); }
-void ImportDxfFile(AppState& app, int slot, std::string_view name) { ImportDxf(app, slot, name); }
+// Each import reads its file through the player's file system, as a load does.
+std::vector<uint8_t> ReadModel(AppState& app, std::string_view name) {
+  std::vector<uint8_t> bytes;
+  app.files->ReadFile(name, bytes);
+  return bytes;
+}
+
+void ImportRokFile(AppState& app, int slot, std::string_view name) {
+  ImportRok(app, slot, name, ReadModel(app, name));
+}
+void ImportMxFile(AppState& app, int slot, std::string_view name) {
+  ImportMx(app, slot, name, ReadModel(app, name));
+}
+void ImportMqoFile(AppState& app, int slot, std::string_view name) {
+  ImportMqo(app, slot, name, ReadModel(app, name));
+}
+void ImportLwoFile(AppState& app, int slot, std::string_view name) {
+  ImportLwo(app, slot, name, ReadModel(app, name));
+}
+void ImportDxfFile(AppState& app, int slot, std::string_view name) {
+  ImportDxf(app, slot, name, ReadModel(app, name));
+}
 
 struct Format {
   const char* extension;

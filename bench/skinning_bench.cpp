@@ -9,8 +9,8 @@
 #include "animation/bone_deformation.h"
 #include "animation/model_buffer_build.h"
 #include "animation/motion_playback.h"
+#include "formats/model_record.h"
 #include "scene/bone_binding.h"
-#include "scene/model_record.h"
 #include "scene/slot_resources.h"
 
 namespace kq {

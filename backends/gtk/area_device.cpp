@@ -37,8 +37,7 @@ void AreaDevice::Realize(void* context) {
   std::string error;
   self->device_ = GlDevice::Create(parameters, error);
   if (self->device_ == nullptr) {
-    std::fprintf(stderr, "kqplayer: no graphics device for the window (%s); showing the background only\n",
-                 error.c_str());
+    std::fprintf(stderr, "kqplayer: no graphics device for the window (%s)\n", error.c_str());
     return;
   }
   self->device_->SetPresentCallback(Presented, self);

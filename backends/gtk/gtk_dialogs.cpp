@@ -20,13 +20,42 @@ std::string ValidUtf8(const std::string& text) {
 // GTK's own wording for a button, in the user's language.
 const char* GtkText(const char* text) { return g_dgettext("gtk30", text); }
 
-// A modal box owned by `owner`, without an icon, captioned `caption`; returns the response.
-int RunBox(GtkWidget* owner, GtkButtonsType buttons, GtkResponseType defaultResponse, const std::string& text,
-           const std::string& caption) {
+GtkMessageType MessageTypeOf(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::Error:
+      return GTK_MESSAGE_ERROR;
+    case MessageIcon::Warning:
+      return GTK_MESSAGE_WARNING;
+    case MessageIcon::None:
+      break;
+  }
+  return GTK_MESSAGE_OTHER;
+}
+
+// GTK 3's message box draws no picture for its type: the icon goes in front of the text, in the
+// box that holds the text.
+void AddIcon(GtkWidget* dialog, MessageIcon icon) {
+  if (icon == MessageIcon::None) return;
+  GtkWidget* textArea = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
+  GtkWidget* row = gtk_widget_get_parent(textArea);
+  if (row == nullptr || !GTK_IS_BOX(row)) return;
+  GtkWidget* image = gtk_image_new_from_icon_name(
+      icon == MessageIcon::Error ? "dialog-error" : "dialog-warning", GTK_ICON_SIZE_DIALOG);
+  gtk_widget_set_valign(image, GTK_ALIGN_START);
+  gtk_box_pack_start(GTK_BOX(row), image, FALSE, FALSE, 0);
+  gtk_box_reorder_child(GTK_BOX(row), image, 0);
+  gtk_widget_show(image);
+}
+
+// A modal box owned by `owner` (none once the window is gone), captioned `caption`; returns the
+// response.
+int RunBox(GtkWidget* owner, GtkButtonsType buttons, GtkResponseType defaultResponse, MessageIcon icon,
+           const std::string& text, const std::string& caption) {
   GtkWidget* dialog =
       gtk_message_dialog_new(owner != nullptr ? GTK_WINDOW(owner) : nullptr,
                              static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                             GTK_MESSAGE_OTHER, buttons, "%s", ValidUtf8(text).c_str());
+                             MessageTypeOf(icon), buttons, "%s", ValidUtf8(text).c_str());
+  AddIcon(dialog, icon);
   gtk_window_set_title(GTK_WINDOW(dialog), ValidUtf8(caption).c_str());
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), defaultResponse);
   int response = gtk_dialog_run(GTK_DIALOG(dialog));
@@ -44,18 +73,19 @@ void DeleteExtension(gpointer data) { delete static_cast<std::string*>(data); }
 
 }  // namespace
 
-void GtkShell::ShowMessage(const std::string& utf8Text, const std::string& utf8Caption) {
+void GtkShell::ShowMessage(const std::string& utf8Text, const std::string& utf8Caption, MessageIcon icon) {
   if (!gtkReady_) {
     std::fprintf(stderr, "kqplayer: %s\n", utf8Text.c_str());
     return;
   }
-  RunBox(window_, GTK_BUTTONS_OK, GTK_RESPONSE_OK, utf8Text, utf8Caption);
+  RunBox(window_, GTK_BUTTONS_OK, GTK_RESPONSE_OK, icon, utf8Text, utf8Caption);
 }
 
 bool GtkShell::AskYesNo(const std::string& utf8Text, const std::string& utf8Caption) {
   if (!gtkReady_) return false;
   // Yes is the default button, as in the Windows box.
-  return RunBox(window_, GTK_BUTTONS_YES_NO, GTK_RESPONSE_YES, utf8Text, utf8Caption) == GTK_RESPONSE_YES;
+  return RunBox(window_, GTK_BUTTONS_YES_NO, GTK_RESPONSE_YES, MessageIcon::None, utf8Text, utf8Caption) ==
+         GTK_RESPONSE_YES;
 }
 
 std::string GtkShell::OpenFileDialog(const std::string& extension, const std::string& utf8Title,

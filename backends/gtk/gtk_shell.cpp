@@ -68,9 +68,26 @@ struct GtkShell::Signals {
     return FALSE;  // GTK still sees the key (F10 opens the menu bar, as on Windows)
   }
 
-  // A menu or modal dialog took the keyboard: what was pressed here is released there.
+  // The keyboard went elsewhere: what was pressed here is released there, unseen.
+  static void LoseKeyboard(GtkShell* shell) {
+    shell->escapePressed_ = false;
+    shell->Queue(ShellEventKind::FocusLost);
+  }
+
+  // A menu or modal dialog took the keyboard.
   static void OnGrabNotify(GtkWidget*, gboolean unshadowed, gpointer data) {
-    if (!unshadowed) static_cast<GtkShell*>(data)->escapePressed_ = false;
+    if (!unshadowed) LoseKeyboard(static_cast<GtkShell*>(data));
+  }
+
+  // Another window took the focus, or a grab the window held was broken.
+  static gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer data) {
+    LoseKeyboard(static_cast<GtkShell*>(data));
+    return FALSE;
+  }
+
+  static gboolean OnGrabBroken(GtkWidget*, GdkEventGrabBroken*, gpointer data) {
+    LoseKeyboard(static_cast<GtkShell*>(data));
+    return FALSE;
   }
 
   static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
@@ -290,6 +307,8 @@ bool GtkShell::CreateMainWindow(int clientWidth, int clientHeight) {
   g_signal_connect(window_, "window-state-event", G_CALLBACK(Signals::OnWindowState), this);
   g_signal_connect(window_, "configure-event", G_CALLBACK(Signals::OnConfigure), this);
   g_signal_connect(window_, "grab-notify", G_CALLBACK(Signals::OnGrabNotify), this);
+  g_signal_connect(window_, "focus-out-event", G_CALLBACK(Signals::OnFocusOut), this);
+  g_signal_connect(window_, "grab-broken-event", G_CALLBACK(Signals::OnGrabBroken), this);
 
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   GtkWidget* menuBar = BuildMenuBar();
@@ -319,6 +338,8 @@ bool GtkShell::CreateMainWindow(int clientWidth, int clientHeight) {
   gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &limits, GDK_HINT_MIN_SIZE);
   gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
   gtk_widget_show(window_);
+  // Showing realizes the GL area, which makes the device; start-up looks for it next.
+  gtk_widget_realize(glArea_);
   Pump();
   return true;
 }

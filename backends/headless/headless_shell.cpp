@@ -5,11 +5,28 @@
 
 namespace kq {
 
-void HeadlessShell::ShowMessage(const std::string& utf8Text, const std::string&) {
+namespace {
+
+// How the box would have looked, for the log: nothing for a plain message.
+const char* IconNote(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::Error:
+      return " (error)";
+    case MessageIcon::Warning:
+      return " (warning)";
+    case MessageIcon::None:
+      break;
+  }
+  return "";
+}
+
+}  // namespace
+
+void HeadlessShell::ShowMessage(const std::string& utf8Text, const std::string&, MessageIcon icon) {
   uint64_t step = stepCounter_ != nullptr ? *stepCounter_ : 0;
-  messages_.push_back({step, utf8Text});
-  std::fprintf(stderr, "kqheadless: message at step %llu: %s\n", static_cast<unsigned long long>(step),
-               utf8Text.c_str());
+  messages_.push_back({step, utf8Text, icon});
+  std::fprintf(stderr, "kqheadless: message at step %llu%s: %s\n", static_cast<unsigned long long>(step),
+               IconNote(icon), utf8Text.c_str());
 }
 
 std::string HeadlessShell::OpenFileDialog(const std::string&, const std::string&, const std::string&) {

@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
   platform.clock = &clock;
   platform.shell = &shell;
   platform.files = &files;
+  platform.windowMakesDevice = true;  // the GL area's device; start-up fails without one
   // Music: MIDI through FluidSynth, video clips through FFmpeg, both sounding through the mixer.
   kq::FluidMidiSynth midiSynth;
   kq::FfmpegVideoDecoder videoDecoder;

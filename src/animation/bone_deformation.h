@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "base/math_types.h"
-#include "scene/model_record.h"
+#include "formats/model_record.h"
 
 namespace kq {
 

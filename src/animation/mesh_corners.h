@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "animation/model_buffers.h"
-#include "scene/model_record.h"
+#include "formats/model_record.h"
 
 namespace kq {
 

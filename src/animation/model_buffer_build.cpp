@@ -14,7 +14,7 @@
 #include "animation/model_buffer_access.h"
 #include "animation/model_buffers.h"
 #include "app/app_state.h"
-#include "scene/model_record.h"
+#include "formats/model_record.h"
 #include "scene/model_slots.h"
 #include "scene/slot_resources.h"
 

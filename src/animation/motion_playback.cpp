@@ -8,8 +8,8 @@
 #include "animation/matrix_math.h"
 #include "animation/playback_advance.h"
 #include "app/app_state.h"
+#include "formats/model_record.h"
 #include "scene/bone_binding.h"
-#include "scene/model_record.h"
 #include "scene/model_slots.h"
 #include "scene/slot_resources.h"
 

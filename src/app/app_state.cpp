@@ -22,6 +22,7 @@ AppState::AppState(const Platform& platform)
       shell(platform.shell),
       files(platform.files),
       device(platform.device),
+      windowMakesDevice(platform.windowMakesDevice),
       midiSynth(platform.midiSynth),
       videoDecoder(platform.videoDecoder),
       executablePath(platform.executablePath),

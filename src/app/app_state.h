@@ -45,6 +45,9 @@ struct Platform {
   Shell* shell = nullptr;
   FileSystem* files = nullptr;
   GraphicsDevice* device = nullptr;      // none: the player runs without pictures
+  // The main window makes the device (app.device) when it is created; start-up fails when it could
+  // make none. Otherwise a missing device just means no pictures.
+  bool windowMakesDevice = false;
   MidiSynth* midiSynth = nullptr;        // none: no music
   VideoDecoder* videoDecoder = nullptr;  // none: no video clips
   std::string executablePath;            // names the window title
@@ -61,6 +64,7 @@ struct AppState {
   Shell* shell;
   FileSystem* files;
   GraphicsDevice* device;
+  bool windowMakesDevice;
   MidiSynth* midiSynth;
   VideoDecoder* videoDecoder;
   std::string executablePath;

@@ -20,4 +20,6 @@ inline void SetKeyDown(KeyTable& keys, int code, bool down) {
   if (code >= 0 && code < KEY_TABLE_SIZE) keys.down[code] = down ? 1 : 0;
 }
 
+inline void ReleaseAllKeys(KeyTable& keys) { keys = KeyTable{}; }
+
 }  // namespace kq

@@ -18,8 +18,12 @@ enum class ShellEventKind {
   Resize,         // width, height: new client-area size
   MenuCommand,    // code: command id
   MediaStopped,   // the media player reached the end of its file
+  FocusLost,      // the window lost the keyboard to another window, a menu or a dialog
   Close,          // the close box, or a close request
 };
+
+// The icon of a message box: plain messages have none; device errors carry one by their kind.
+enum class MessageIcon { None, Warning, Error };
 
 struct ShellEvent {
   ShellEventKind kind = ShellEventKind::Close;
@@ -37,8 +41,8 @@ class Shell {
   virtual void DestroyMainWindow() = 0;
   virtual void SetTitle(const std::string& utf8Title) = 0;
 
-  // Modal box with an OK button, no icon.
-  virtual void ShowMessage(const std::string& utf8Text, const std::string& utf8Caption) = 0;
+  // Modal box with an OK button and the given icon.
+  virtual void ShowMessage(const std::string& utf8Text, const std::string& utf8Caption, MessageIcon icon) = 0;
   // Modal Yes/No box; true for Yes.
   virtual bool AskYesNo(const std::string& utf8Text, const std::string& utf8Caption) = 0;
   // Open-file dialog with one filter for `extension`; returns the chosen file's absolute path, or

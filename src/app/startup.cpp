@@ -52,6 +52,11 @@ bool InitialiseApplication(AppState& app) {
   app.title = DEFAULT_TITLE;
   if (!app.shell->CreateMainWindow(CLIENT_WIDTH, CLIENT_HEIGHT)) return false;
   app.shell->SetTitle(app.title);
+  // The desktop window makes the device with itself: without one there is nothing to play on.
+  if (app.windowMakesDevice && app.device == nullptr) {
+    ShowDeviceError(app, DEVICE_ERROR_NO_COMPATIBLE_DEVICES, DEVICE_ERROR_FATAL);
+    return false;
+  }
   EnterDataDirectory(app);
   app.osVersionClass = 5;
   app.skinningLevel = DEVICE_CAPABILITY_LEVEL;

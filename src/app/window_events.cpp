@@ -121,6 +121,10 @@ void HandleShellEvent(AppState& app, const ShellEvent& event) {
     case ShellEventKind::MediaStopped:
       HandleMediaStopped(app);
       break;
+    case ShellEventKind::FocusLost:
+      // Keys released where the window cannot see it would stay down: forget them all.
+      ReleaseAllKeys(app.keys);
+      break;
     case ShellEventKind::Close:
       CloseMainWindow(app);
       break;

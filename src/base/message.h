@@ -1,5 +1,5 @@
 // A message the player shows the user, as a value: readers return them, the layer that called the
-// reader puts them in a message box.
+// reader puts them in a message box. And the formatting of their texts.
 #pragma once
 
 #include <string>
@@ -17,5 +17,8 @@ struct Message {
 };
 
 using Messages = std::vector<Message>;
+
+// printf-style formatting for the player's messages that carry a number or a name.
+std::string FormatMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace kq

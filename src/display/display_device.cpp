@@ -80,8 +80,8 @@ void ShowDeviceError(AppState& app, uint32_t code, int kind) {
   bool fatal = kind == DEVICE_ERROR_FATAL || code == DEVICE_ERROR_DRIVER_INTERNAL;
   std::string text = DeviceErrorMessage(code);
   if (kind == DEVICE_ERROR_REFERENCE) text += REFERENCE_RASTERIZER_NOTE;
-  // The shell's box has no icon of its own: error and warning boxes look alike.
-  if (app.shell != nullptr) app.shell->ShowMessage(text, app.title);
+  MessageIcon icon = fatal ? MessageIcon::Error : MessageIcon::Warning;
+  if (app.shell != nullptr) app.shell->ShowMessage(text, app.title, icon);
   if (app.clock != nullptr) RestartFrameClock(app.frame, *app.clock);
   if (fatal) {
     app.display.fatalError = true;

@@ -33,8 +33,8 @@ enum DeviceErrorKind : int { DEVICE_ERROR_WARNING = 0, DEVICE_ERROR_FATAL = 1, D
 const char* DeviceErrorMessage(uint32_t code);
 
 // Shows the message for `code` with the window title as caption. Fatal errors (and the driver's
-// internal error, always) set the fatal-error flag and close the window; once that flag is set no
-// further device error is shown.
+// internal error, always) carry the error icon, set the fatal-error flag and close the window; the
+// others carry the warning icon. Once that flag is set no further device error is shown.
 void ShowDeviceError(AppState& app, uint32_t code, int kind);
 
 // Sets up the device the platform gave (start-up): reads the back-buffer size, makes the text

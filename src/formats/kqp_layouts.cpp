@@ -23,7 +23,7 @@ enum class GroupLayout : uint8_t { Oldest, SidedFirst, Coloured, Current };
 struct Reader {
   KqpInput in;
   ModelRecord& record;
-  KqpReadResult result;
+  KqpLayoutResult result;
 };
 
 int32_t NonNegative(int32_t count) { return count > 0 ? count : 0; }
@@ -419,7 +419,7 @@ bool HasKqpLayout(int32_t version) {
   }
 }
 
-KqpReadResult ReadKqpLayout(int32_t version, std::span<const uint8_t> bytes, ModelRecord& record) {
+KqpLayoutResult ReadKqpLayout(int32_t version, std::span<const uint8_t> bytes, ModelRecord& record) {
   Reader r{KqpInput(bytes), record, {}};
   switch (version) {
     case KQP_V2000080:

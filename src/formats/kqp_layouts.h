@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <span>
 
-#include "scene/model_record.h"
+#include "formats/model_record.h"
 
 namespace kq {
 
 // What a layout reader saw besides the record's own fields.
-struct KqpReadResult {
+struct KqpLayoutResult {
   int32_t oversizedFaces = 0;  // faces stored with more than four corners (cut to four)
 };
 
@@ -32,6 +32,6 @@ bool HasKqpLayout(int32_t version);
 
 // Reads the whole file in the layout of `version` into `record`, which must be a fresh plain
 // record. Stops at the first field the bytes do not hold; what was read before stays.
-KqpReadResult ReadKqpLayout(int32_t version, std::span<const uint8_t> bytes, ModelRecord& record);
+KqpLayoutResult ReadKqpLayout(int32_t version, std::span<const uint8_t> bytes, ModelRecord& record);
 
 }  // namespace kq

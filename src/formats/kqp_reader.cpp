@@ -1,21 +1,13 @@
 // The KQP reader: version dispatch, the fixes each old version needs after reading, and the
-// post-load step (normals, textures, animation flag, sounds).
+// record fields every read sets (file name, fill mode, animation flag).
 #include "formats/kqp_reader.h"
 
 #include <string>
-#include <vector>
 
-#include "app/app_state.h"
-#include "app/show_message.h"
 #include "base/cp932.h"
-#include "base/file_system.h"
 #include "base/fixed_text.h"
 #include "formats/kqp_layouts.h"
-#include "formats/model_textures.h"
-#include "media/model_sounds.h"
-#include "scene/model_indices.h"
-#include "scene/model_normals.h"
-#include "scene/model_slots.h"
+#include "formats/model_indices.h"
 
 namespace kq {
 namespace {
@@ -40,8 +32,17 @@ void ShowDisplayMode(ModelRecord& m) {
   for (int32_t g = 0; g < m.groupCount; ++g) m.groups[g].displayMode = 4;
 }
 
-void ApplyVersionSteps(AppState& app, int32_t version, std::string_view fileName, const KqpReadResult& read,
-                       ModelRecord& m) {
+// The version field of a KQP header: a little-endian 32-bit value after the 3-byte tag. A file too
+// short to hold one gives a value that no layout claims, so it loads as an empty model.
+int32_t HeaderVersion(std::span<const uint8_t> bytes) {
+  if (bytes.size() < 7) return KQP_VERSION_UNREAD;
+  uint32_t value = static_cast<uint32_t>(bytes[3]) | (static_cast<uint32_t>(bytes[4]) << 8) |
+                   (static_cast<uint32_t>(bytes[5]) << 16) | (static_cast<uint32_t>(bytes[6]) << 24);
+  return static_cast<int32_t>(value);
+}
+
+void ApplyVersionSteps(int32_t version, std::string_view fileName, const KqpLayoutResult& read,
+                       ModelRecord& m, Messages& messages) {
   bool oldest = version == KQP_V2000080 || version == KQP_V2001010 || version == KQP_V2001050 ||
                 version == KQP_V2001060;
   if (oldest) WhitenTexturedFaces(m);
@@ -60,10 +61,10 @@ void ApplyVersionSteps(AppState& app, int32_t version, std::string_view fileName
   if (version < KQP_V2002100) m.useVertexColors = 1;
   if (oldest && read.oversizedFaces > 0) {
     std::string name = Cp932ToUtf8(fileName);
-    ShowMessage(app,
-                FormatMessage("ファイル名 : %s\n５角形以上のポリゴンが %d 枚ありました。\n５頂点目以降は、"
-                              "読み込むことができません。",
-                              name.c_str(), read.oversizedFaces));
+    messages.push_back(
+        {FormatMessage("ファイル名 : %s\n５角形以上のポリゴンが %d 枚ありました。\n５頂点目以降は、"
+                       "読み込むことができません。",
+                       name.c_str(), read.oversizedFaces)});
   }
   if (version == KQP_V2003030) {
     m.motionCount = 1;
@@ -84,57 +85,56 @@ void ApplyVersionSteps(AppState& app, int32_t version, std::string_view fileName
   }
 }
 
-void PostLoad(AppState& app, int slot, int32_t version, std::string_view fileName, ModelRecord& m) {
+// What every read sets, also on a version without a layout: the name, the fill mode, the animation
+// flag and the old versions' legacy parameter.
+void FinishRecord(int32_t version, std::string_view fileName, ModelRecord& m) {
   CopyToField(m.fileName, fileName);
   m.fillMode = 2;
-  ComputeNormals(m);
-  for (int32_t i = 0; i < m.textureCount; ++i) {
-    if (m.textures[i].used == 1) LoadModelTexture(app, slot, i, FieldText(m.textures[i].name));
-  }
   const Bone& firstBone = m.bones[1];
   bool keyed = !firstBone.keyLists.empty() && firstBone.keyLists[0].count > 1;
   m.animated = (m.motionCount != 1 || keyed) ? 1 : 0;
   if (version <= KQP_V2002020) {
     for (Group& group : m.groups) group.legacyParam = OLD_LEGACY_PARAM;
   }
-  for (int32_t i = 1; i < m.soundCount; ++i)
-    LoadModelSound(*app.modelSounds, *app.files, slot, i, FieldText(m.soundNames[i]));
 }
 
 }  // namespace
 
-bool ReadKqp(AppState& app, int slot, int32_t version, std::string_view fileName) {
-  Model3_Init(app, slot);
+KqpReadResult ReadKqp(std::span<const uint8_t> bytes, std::string_view fileName, RecordMode mode) {
+  KqpReadResult result;
+  result.record = CreateModelRecord(mode);
+  int32_t version = HeaderVersion(bytes);
   std::string name = Cp932ToUtf8(fileName);
   if (version <= KQP_OLDEST_REFUSED) {
-    ShowMessage(app, FormatMessage("ＫＱＰ形式のバージョンが古いので\n読み込むことができません。\n\n%s",
-                                   name.c_str()));
-    return false;
+    result.messages.push_back(
+        {FormatMessage("ＫＱＰ形式のバージョンが古いので\n読み込むことができません。\n\n%s", name.c_str())});
+    result.refused = true;
+    return result;
   }
   if (version == KQP_V2004000 || version == KQP_V2004001) {
-    ShowMessage(
-        app, FormatMessage("%s ( Ver %2.3f )\nこのバージョンは、開発中のバージョンのため\n対応していません。",
-                           name.c_str(), static_cast<double>(version) * 0.001));
-    return false;
+    result.messages.push_back(
+        {FormatMessage("%s ( Ver %2.3f )\nこのバージョンは、開発中のバージョンのため\n対応していません。",
+                       name.c_str(), static_cast<double>(version) * 0.001)});
+    result.refused = true;
+    return result;
   }
   if (version > KQP_NEWEST_READ) {
-    ShowMessage(app, FormatMessage(
-                         "ＫＱＰ形式のバージョンが新しいので\n読み込むことができません。\n最新版へバージョン"
-                         "アップして下さい。\n\n%s",
-                         name.c_str()));
-    return false;
+    result.messages.push_back(
+        {FormatMessage("ＫＱＰ形式のバージョンが新しいので\n読み込むことができません。\n最新版へバージョン"
+                       "アップして下さい。\n\n%s",
+                       name.c_str())});
+    result.refused = true;
+    return result;
   }
-  ModelRecord* record = SlotRecord(app, slot);
-  if (record == nullptr) return true;
+  if (!result.record) return result;
+  ModelRecord& record = *result.record;
   if (HasKqpLayout(version)) {
-    std::vector<uint8_t> bytes;
-    app.files->ReadFile(fileName, bytes);  // a file that cannot be read gives no bytes
-    KqpReadResult read = ReadKqpLayout(version, bytes, *record);
-    ClampModelIndices(*record);
-    ApplyVersionSteps(app, version, fileName, read, *record);
+    KqpLayoutResult read = ReadKqpLayout(version, bytes, record);
+    ClampModelIndices(record);
+    ApplyVersionSteps(version, fileName, read, record, result.messages);
   }
-  PostLoad(app, slot, version, fileName, *record);
-  return true;
+  FinishRecord(version, fileName, record);
+  return result;
 }
 
 }  // namespace kq

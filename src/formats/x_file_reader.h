@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/math_types.h"
-#include "scene/model_record.h"
+#include "formats/model_record.h"
 
 namespace kq {
 

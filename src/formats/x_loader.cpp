@@ -1,18 +1,13 @@
-// X model loading: the file is read into one static mesh and converted into the slot's record,
-// scaled by 5, white, every triangle in group 0, textured with the first textured material.
+// X model reading: the file is read into one static mesh and converted into a new record, scaled
+// by 5, white, every triangle in group 0, textured with the first textured material.
 #include "formats/x_loader.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
-#include "app/app_state.h"
-#include "base/file_system.h"
 #include "base/fixed_text.h"
-#include "formats/model_textures.h"
 #include "formats/x_file_reader.h"
-#include "scene/model_record.h"
-#include "scene/model_slots.h"
 
 namespace kq {
 namespace {
@@ -80,21 +75,16 @@ void ConvertXMesh(const XMesh& mesh, std::string_view fileName, ModelRecord& rec
   }
 }
 
-int LoadXModel(AppState& app, int slot, std::string_view fileName) {
-  SetFullCapacityFlag(app);
-  Model3_Init(app, slot);
-  ModelRecord* record = SlotRecord(app, slot);
-  if (record == nullptr) return X_LOAD_REFUSED;
-
+XModelReadResult ReadXModel(std::span<const uint8_t> bytes, std::string_view fileName) {
+  XModelReadResult result;
+  result.record = CreateModelRecord(RecordMode::FullCapacity);
   XMesh mesh;
-  {
-    std::vector<uint8_t> bytes;
-    if (!app.files->ReadFile(fileName, bytes)) return X_LOAD_UNREADABLE;
-    if (ReadXFile(bytes, mesh) != XReadResult::Ok) return X_LOAD_REFUSED;
+  if (!result.record || ReadXFile(bytes, mesh) != XReadResult::Ok) {
+    result.refused = true;
+    return result;
   }
-  ConvertXMesh(mesh, fileName, *record);
-  if (record->textureCount > 1) LoadModelTexture(app, slot, 1, FieldText(record->textures[1].name));
-  return X_LOAD_OK;
+  ConvertXMesh(mesh, fileName, *result.record);
+  return result;
 }
 
 }  // namespace kq

@@ -8,12 +8,9 @@
 #include <span>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/frame_clock.h"
+#include "formats/model_record.h"
 #include "importers/import_common.h"
 #include "importers/text_numbers.h"
-#include "scene/model_normals.h"
-#include "scene/model_record.h"
 
 namespace kq {
 namespace {
@@ -151,26 +148,24 @@ void FillRecord(ModelRecord& record, const std::vector<DxfFace>& faces) {
   group.color[3] = 255.0f;
   group.displayMode = 3;
   group.doubleSided = 1;
-  ComputeNormals(record);
   record.drawModeChanged = 1;
 }
 
 }  // namespace
 
-bool ImportDxf(AppState& app, int slot, std::string_view fileName) {
-  ModelRecord* record = BeginImport(app, slot);
-  if (record == nullptr) return false;
-  std::vector<uint8_t> bytes;
-  if (!ReadImportFile(app, fileName, bytes)) return false;
+ImportResult ReadDxf(std::span<const uint8_t> bytes, std::string_view fileName) {
+  ImportResult result;
+  result.record = CreateImportRecord();
+  if (!result.record) return result;
   // Faces beyond the record's capacity are left out.
   std::vector<DxfFace> faces;
-  DxfResult result = ReadFaces(bytes, faces);
-  if (result == DxfResult::NoFaces) return false;
-  SetImportFileName(*record, fileName);
-  if (result == DxfResult::Broken) return false;
-  FillRecord(*record, faces);
-  RestartFrameClock(app.frame, *app.clock);
-  return true;
+  DxfResult read = ReadFaces(bytes, faces);
+  if (read == DxfResult::NoFaces) return result;
+  SetImportFileName(*result.record, fileName);
+  if (read == DxfResult::Broken) return result;
+  FillRecord(*result.record, faces);
+  result.read = true;
+  return result;
 }
 
 }  // namespace kq

@@ -1,23 +1,11 @@
-// Shared importer start-up.
+// The record an import starts from, its file name, and path separators in cp932 names.
 #include "importers/import_common.h"
 
-#include "app/app_state.h"
-#include "base/file_system.h"
 #include "base/fixed_text.h"
-#include "scene/model_record.h"
-#include "scene/model_slots.h"
 
 namespace kq {
 
-ModelRecord* BeginImport(AppState& app, int slot) {
-  SetFullCapacityFlag(app);
-  Model3_Init(app, slot);
-  return SlotRecord(app, slot);
-}
-
-bool ReadImportFile(AppState& app, std::string_view fileName, std::vector<uint8_t>& bytes) {
-  return app.files != nullptr && app.files->ReadFile(fileName, bytes);
-}
+std::unique_ptr<ModelRecord> CreateImportRecord() { return CreateModelRecord(RecordMode::FullCapacity); }
 
 void SetImportFileName(ModelRecord& record, std::string_view fileName) {
   CopyToField(record.fileName, fileName);

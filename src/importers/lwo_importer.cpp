@@ -10,10 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app_state.h"
+#include "formats/model_record.h"
 #include "importers/import_common.h"
-#include "scene/model_normals.h"
-#include "scene/model_record.h"
 
 namespace kq {
 namespace {
@@ -285,22 +283,21 @@ void FillRecord(ModelRecord& record, const LwoFile& file) {
     record.positions[i] = {LWO_SCALE * p.x, LWO_SCALE * p.y, LWO_SCALE * p.z};
   }
   for (float& channel : record.modelColor) channel = 255.0f;
-  ComputeNormals(record);
   record.drawModeChanged = 1;
 }
 
 }  // namespace
 
-bool ImportLwo(AppState& app, int slot, std::string_view fileName) {
-  ModelRecord* record = BeginImport(app, slot);
-  if (record == nullptr) return false;
-  std::vector<uint8_t> bytes;
-  if (!ReadImportFile(app, fileName, bytes)) return false;
-  SetImportFileName(*record, fileName);
+ImportResult ReadLwo(std::span<const uint8_t> bytes, std::string_view fileName) {
+  ImportResult result;
+  result.record = CreateImportRecord();
+  if (!result.record) return result;
+  SetImportFileName(*result.record, fileName);
   LwoFile file;
-  if (!ReadLwo(bytes, file)) return false;
-  FillRecord(*record, file);
-  return true;
+  if (!ReadLwo(bytes, file)) return result;
+  FillRecord(*result.record, file);
+  result.read = true;
+  return result;
 }
 
 }  // namespace kq

@@ -1,13 +1,16 @@
-// Imports an LWO model file into a model slot.
+// Reads an LWO (LWOB) model file into a full-capacity model record.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string_view>
+
+#include "importers/import_common.h"
 
 namespace kq {
 
-struct AppState;
-
-// True on success; false when the file cannot be opened or lacks the chunks a model needs.
-bool ImportLwo(AppState& app, int slot, std::string_view fileName);
+// `fileName` (cp932) is kept in the record. Not read when the form or the chunks a model needs are
+// missing. The caller computes the normals.
+ImportResult ReadLwo(std::span<const uint8_t> bytes, std::string_view fileName);
 
 }  // namespace kq

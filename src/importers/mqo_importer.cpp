@@ -8,14 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app_state.h"
 #include "base/fixed_text.h"
-#include "formats/model_textures.h"
+#include "formats/model_record.h"
 #include "importers/import_common.h"
 #include "importers/text_lines.h"
 #include "importers/text_numbers.h"
-#include "scene/model_normals.h"
-#include "scene/model_record.h"
 
 namespace kq {
 namespace {
@@ -292,27 +289,27 @@ class MqoReader {
 
 }  // namespace
 
-bool ImportMqo(AppState& app, int slot, std::string_view fileName) {
-  ModelRecord* record = BeginImport(app, slot);
-  if (record == nullptr) return false;
-  std::vector<uint8_t> bytes;
-  if (!ReadImportFile(app, fileName, bytes)) return false;
-  SetImportFileName(*record, fileName);
-  MqoReader reader(bytes, *record);
-  if (!reader.ReadHeader()) return false;
-  record->colors[0] = {255.0f, 255.0f, 255.0f, 255.0f};
-  record->colorCount = 1;
-  record->uvs[0] = {0.0f, 0.0f};
-  record->uvCount = 1;
+ImportResult ReadMqo(std::span<const uint8_t> bytes, std::string_view fileName) {
+  ImportResult result;
+  result.record = CreateImportRecord();
+  if (!result.record) return result;
+  ModelRecord& record = *result.record;
+  SetImportFileName(record, fileName);
+  MqoReader reader(bytes, record);
+  if (!reader.ReadHeader()) return result;
+  record.colors[0] = {255.0f, 255.0f, 255.0f, 255.0f};
+  record.colorCount = 1;
+  record.uvs[0] = {0.0f, 0.0f};
+  record.uvCount = 1;
   reader.ReadDocument();
   reader.Finish();
-  bytes = {};
-  ComputeNormals(*record);
-  for (int i = 1; i < record->textureCount && i < MAX_TEXTURES; ++i) {
-    if (record->textures[i].used == 1) LoadModelTexture(app, slot, i, FieldText(record->textures[i].name));
+  for (int i = 1; i < record.textureCount && i < MAX_TEXTURES; ++i) {
+    if (record.textures[i].used == 1)
+      result.textures.push_back({i, std::string(FieldText(record.textures[i].name))});
   }
-  record->drawModeChanged = 1;
-  return true;
+  record.drawModeChanged = 1;
+  result.read = true;
+  return result;
 }
 
 }  // namespace kq

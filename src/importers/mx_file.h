@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/model_record.h"
+#include "formats/model_record.h"
 
 namespace kq {
 

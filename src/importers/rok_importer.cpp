@@ -8,12 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/frame_clock.h"
+#include "formats/model_record.h"
 #include "importers/import_common.h"
 #include "importers/text_lines.h"
 #include "importers/text_numbers.h"
-#include "scene/model_record.h"
 
 namespace kq {
 namespace {
@@ -218,18 +216,17 @@ void FillRecord(ModelRecord& record, const RokFile& file) {
 
 }  // namespace
 
-bool ImportRok(AppState& app, int slot, std::string_view fileName) {
-  ModelRecord* record = BeginImport(app, slot);
-  if (record == nullptr) return false;
-  std::vector<uint8_t> bytes;
-  if (!ReadImportFile(app, fileName, bytes)) return false;
-  SetImportFileName(*record, fileName);
+ImportResult ReadRok(std::span<const uint8_t> bytes, std::string_view fileName) {
+  ImportResult result;
+  result.record = CreateImportRecord();
+  if (!result.record) return result;
+  SetImportFileName(*result.record, fileName);
   // The whole file is checked before anything of it goes into the record.
   RokFile file;
-  if (!ReadRok(bytes, file)) return false;
-  FillRecord(*record, file);
-  RestartFrameClock(app.frame, *app.clock);
-  return true;
+  if (!ReadRok(bytes, file)) return result;
+  FillRecord(*result.record, file);
+  result.read = true;
+  return result;
 }
 
 }  // namespace kq

@@ -1,13 +1,15 @@
-// Imports a ROK model file into a model slot.
+// Reads a ROK model file into a full-capacity model record.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string_view>
+
+#include "importers/import_common.h"
 
 namespace kq {
 
-struct AppState;
-
-// True on success; false when the file cannot be opened or breaks the layout.
-bool ImportRok(AppState& app, int slot, std::string_view fileName);
+// `fileName` (cp932) is kept in the record. Not read when the file breaks the layout.
+ImportResult ReadRok(std::span<const uint8_t> bytes, std::string_view fileName);
 
 }  // namespace kq

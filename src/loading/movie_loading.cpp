@@ -17,6 +17,7 @@
 #include "formats/kqv_reader.h"
 #include "formats/movie.h"
 #include "loading/kqa_loading.h"
+#include "loading/model_loading.h"
 #include "media/sound_slots.h"
 #include "movie/movie_player.h"
 #include "scene/model_slots.h"

@@ -6,7 +6,7 @@
 
 #include "base/math_types.h"
 #include "display/device_types.h"
-#include "scene/model_record.h"
+#include "formats/model_record.h"
 
 namespace kq {
 

@@ -2,7 +2,7 @@
 // the steps every load shares.
 #pragma once
 
-#include "scene/model_record.h"
+#include "formats/model_record.h"
 #include "scene/model_slots.h"
 #include "scene/slot_resources.h"
 

@@ -1,7 +1,7 @@
 // Face normals and averaged vertex normals of a model record, computed once after loading.
 #pragma once
 
-#include "scene/model_record.h"
+#include "formats/model_record.h"
 
 namespace kq {
 

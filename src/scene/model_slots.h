@@ -1,14 +1,13 @@
-// The 64 model slots and their operations: initialise a slot, load a model file into it by its
-// extension, place it, switch lighting, choose the draw mode and select a motion.
+// The 64 model slots and their operations: initialise a slot or give it a record made elsewhere,
+// place it, switch lighting, choose the draw mode and select a motion.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <string_view>
 #include <vector>
 
 #include "base/math_types.h"
-#include "scene/model_record.h"
+#include "formats/model_record.h"
 #include "scene/slot_resources.h"
 
 namespace kq {
@@ -42,7 +41,6 @@ struct ModelSlotTable {
 void Model3_Init(AppState& app, int slot);
 void FreeModelSlot(AppState& app, int slot);
 void FreeAllModelSlots(AppState& app);
-bool LoadModelFile(AppState& app, int slot, std::string_view fileName);
 bool SetModelPosition(AppState& app, int slot, float x, float y, float z);
 bool SetModelRotation(AppState& app, int slot, float a, float b, float c);
 bool SetModelScale(AppState& app, int slot, float x, float y, float z);
@@ -67,11 +65,15 @@ const SlotResources* SlotResourcesOf(const AppState& app, int slot);
 // Makes the next record creation (and only that one) use full capacity.
 void SetFullCapacityFlag(AppState& app);
 
+// The mode of the record about to be made, read from the full-capacity flag, which is cleared.
+RecordMode TakeRecordMode(AppState& app);
+
+// Model3_Init with a record made by a reader (in the mode TakeRecordMode gave): frees the slot and
+// gives it `record` and fresh resources. A null record (memory ran out) leaves the slot empty.
+void InstallModelRecord(AppState& app, int slot, std::unique_ptr<ModelRecord> record);
+
 // Bone `bone`'s rest position in model space: the origin transformed by its rest matrix. The
 // origin for an empty slot or a bone outside 0..127.
 Vec3 BonePivot(const AppState& app, int slot, int bone);
-
-// The characters after the last "." of a path; empty when there is none.
-std::string_view FileExtension(std::string_view path);
 
 }  // namespace kq

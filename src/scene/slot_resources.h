@@ -7,7 +7,7 @@
 #include "animation/model_buffers.h"
 #include "base/math_types.h"
 #include "display/device_types.h"
-#include "scene/model_record.h"
+#include "formats/model_record.h"
 
 namespace kq {
 

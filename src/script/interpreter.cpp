@@ -10,6 +10,7 @@
 #include "base/fixed_text.h"
 #include "formats/image_slots.h"
 #include "formats/script_program.h"
+#include "loading/model_loading.h"
 #include "render/screen_text.h"
 #include "scene/camera_light.h"
 #include "scene/model_slots.h"

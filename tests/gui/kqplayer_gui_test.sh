@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Smoke test of the desktop player in a virtual X display: the window and its first frame, a key the
-# demo program reacts to, the size rule, the exit question through the menu, and Escape ending the
-# player with code 0. Usage: kqplayer_gui_test.sh KQPLAYER DEMO_FOLDER SCREENSHOT_FOLDER
+# demo program reacts to (and forgets when released in the menu), the size rule, the exit question
+# through the menu, and Escape ending the player with code 0.
+# Usage: kqplayer_gui_test.sh KQPLAYER DEMO_FOLDER SCREENSHOT_FOLDER
 set -uo pipefail
 
 player=$1
@@ -145,6 +146,21 @@ blank=$(convert "$shots/space-released.png" -crop "$text_region" +repage -depth 
 if [ "$blank" -gt 1 ]; then
   [ "$(region_difference space-released space-held "$bottom_region")" -gt 0 ] ||
     fail "holding Space did not change the program's lines"
+  # Space released while the menu holds the keyboard never reaches the window: the player forgets
+  # the keys it had down when the menu took the keyboard, so the program does not see Space held on.
+  xdotool keydown space
+  sleep 0.5
+  xdotool mousemove $((X + 30)) $((Y + menu_height / 2)) click 1
+  sleep 0.5
+  xdotool keyup space
+  xdotool key Escape
+  sleep 0.5
+  xdotool mousemove "$centre_x" "$centre_y"
+  sleep 0.5
+  screenshot space-released-in-menu
+  kill -0 "$player_pid" 2>/dev/null || fail "the player ended on Space released in the menu"
+  [ "$(region_difference space-released space-released-in-menu "$bottom_region")" -eq 0 ] ||
+    fail "Space released while the menu was open stays held"
 else
   echo "note: frames carry no text yet; Space was delivered but its effect is not visible"
 fi

@@ -1,5 +1,5 @@
-// The X samples loaded into a slot compared with Assimp's reading of the same files: the same
-// triangles in the same winding and the same positions, in the file's axes at the loader's scale.
+// The X samples read into a record compared with Assimp's reading of the same files: the same
+// triangles in the same winding and the same positions, in the file's axes at the reader's scale.
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
@@ -10,9 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/native_file_system.h"
 #include "formats/x_loader.h"
-#include "scene/model_slots.h"
-#include "support/test_app.h"
 
 namespace kq {
 namespace {
@@ -79,9 +78,12 @@ TEST(XAssimpReference, SamplesGiveAssimpsTrianglesAndPositions) {
   for (const auto& entry : std::filesystem::directory_iterator(samples)) {
     std::string path = entry.path().string();
     SCOPED_TRACE(path);
-    testing::TestApp player(samples.string());
-    ASSERT_EQ(LoadXModel(*player, 0, path), X_LOAD_OK);
-    const ModelRecord& r = *SlotRecord(*player, 0);
+    NativeFileSystem files(samples.string());
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(files.ReadFile(path, bytes));
+    XModelReadResult read = ReadXModel(bytes, path);
+    ASSERT_FALSE(read.refused);
+    const ModelRecord& r = *read.record;
     std::vector<Triangle> ours;
     for (int f = 0; f < r.faceCount; ++f) {
       const Face& face = r.faces[f];

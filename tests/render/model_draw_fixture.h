@@ -12,7 +12,7 @@
 #include "app/app_state.h"
 #include "base/clock.h"
 #include "base/native_file_system.h"
-#include "scene/model_record.h"
+#include "formats/model_record.h"
 #include "scene/model_slots.h"
 #include "scene/slot_resources.h"
 #include "support/recording_shell.h"

@@ -20,9 +20,10 @@ class RecordingShell final : public Shell {
   }
   void DestroyMainWindow() override { windowOpen = false; }
   void SetTitle(const std::string& utf8Title) override { title = utf8Title; }
-  void ShowMessage(const std::string& utf8Text, const std::string& utf8Caption) override {
+  void ShowMessage(const std::string& utf8Text, const std::string& utf8Caption, MessageIcon icon) override {
     messages.push_back(utf8Text);
     captions.push_back(utf8Caption);
+    icons.push_back(icon);
   }
   bool AskYesNo(const std::string& utf8Text, const std::string&) override {
     questions.push_back(utf8Text);
@@ -58,6 +59,7 @@ class RecordingShell final : public Shell {
   std::string title;
   std::vector<std::string> messages;
   std::vector<std::string> captions;
+  std::vector<MessageIcon> icons;
   std::vector<std::string> questions;
   bool answerYes = true;
   std::vector<Dialog> dialogs;

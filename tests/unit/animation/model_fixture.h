@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "scene/model_record.h"
+#include "formats/model_record.h"
 #include "scene/model_slots.h"
 #include "scene/slot_resources.h"
 #include "support/temp_dir.h"

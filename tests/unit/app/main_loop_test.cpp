@@ -91,6 +91,7 @@ TEST_F(LoopTest, AMessageBoxRestartsTheClock) {
   EXPECT_TRUE(trace.empty());
   ASSERT_EQ(player.shell.captions.size(), 1u);
   EXPECT_EQ(player.shell.captions[0], " KQ Player 2005");
+  EXPECT_EQ(player.shell.icons[0], MessageIcon::None);
 }
 
 TEST_F(LoopTest, EachStepSetsTheDefaultCameraAndLight) {
@@ -150,6 +151,23 @@ TEST_F(LoopTest, KeyTableFollowsKeyEventsAndIgnoresCodesOutsideIt) {
   player.shell.events.push_back({ShellEventKind::KeyUp, 32});
   MainLoopIteration(*player);
   EXPECT_FALSE(IsKeyDown(player->keys, 32));
+}
+
+// A key released while a menu, a message box or another window had the keyboard never reaches the
+// window: losing the keyboard forgets every key, so IfKey does not see it held forever.
+TEST_F(LoopTest, LosingTheKeyboardReleasesEveryKey) {
+  player.shell.events.push_back({ShellEventKind::KeyDown, 32});
+  player.shell.events.push_back({ShellEventKind::KeyDown, 37});
+  player.shell.events.push_back({ShellEventKind::FocusLost});
+  MainLoopIteration(*player);
+  MainLoopIteration(*player);
+  EXPECT_TRUE(IsKeyDown(player->keys, 32));
+  MainLoopIteration(*player);
+  for (int code = 0; code < KEY_TABLE_SIZE; ++code) EXPECT_FALSE(IsKeyDown(player->keys, code)) << code;
+  EXPECT_FALSE(player->quit);
+  player.shell.events.push_back({ShellEventKind::KeyDown, 32});  // pressed again after coming back
+  MainLoopIteration(*player);
+  EXPECT_TRUE(IsKeyDown(player->keys, 32));
 }
 
 TEST_F(LoopTest, CancelledMovieDialogChangesNothingButRestartsTheClock) {

@@ -95,6 +95,29 @@ TEST(Startup, FailedWindowShowsTheMessageAndExitsWithMinusOne) {
   EXPECT_EQ(RunApplication(*player), -1);
   ASSERT_EQ(player.shell.messages.size(), 1u);
   EXPECT_EQ(player.shell.messages[0], "初期化に失敗しました。");
+  EXPECT_EQ(player.shell.icons[0], MessageIcon::None);
+}
+
+// The desktop window makes the device; here it makes none (the test player has no device).
+TEST(Startup, WindowWithoutDeviceShowsTheDeviceErrorThenTheFailureAndExitsWithMinusOne) {
+  TempDir dir;
+  dir.Write("Data/Program.KQS", "");
+  TestApp player(dir.Path());
+  player->windowMakesDevice = true;
+  player->stepObserver = [](AppState& app, void*) { app.quit = true; };  // a run that got past start-up ends
+  EXPECT_EQ(RunApplication(*player), -1);
+  ASSERT_EQ(player.shell.messages.size(), 2u);
+  EXPECT_EQ(player.shell.messages[0],
+            "ビデオカードが、DirectX 9 に対応していない可能性があります。\n使用できる Direct3D "
+            "デバイスが、見つかりませんでした。");
+  EXPECT_EQ(player.shell.icons[0], MessageIcon::Error);
+  EXPECT_EQ(player.shell.captions[0], " KQ Player 2005");
+  EXPECT_EQ(player.shell.messages[1], "初期化に失敗しました。");
+  EXPECT_EQ(player.shell.icons[1], MessageIcon::None);
+  EXPECT_EQ(player.shell.captions[1], " KQ Player 2005");
+  EXPECT_FALSE(player.shell.windowOpen);  // the fatal error closed the window
+  EXPECT_EQ(player->runMode, 0);          // nothing was started
+  EXPECT_EQ(player->program, nullptr);
 }
 
 TEST(Startup, DefaultsBeforeTheFirstStep) {

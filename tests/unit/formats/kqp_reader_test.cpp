@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/app_state.h"
 #include "base/cp932.h"
 #include "base/fixed_text.h"
+#include "loading/kqp_loading.h"
+#include "loading/model_loading.h"
 #include "scene/model_slots.h"
 #include "support/kqp_writer.h"
 #include "support/temp_dir.h"
@@ -183,7 +186,7 @@ TEST_F(KqpTest, RefusedVersionsShowTheirMessageAndLeaveAnEmptyRecord) {
     EXPECT_EQ(r.vertexCount, 0);
     EXPECT_EQ(Utf8(r.fileName), "新規.KQP");
     EXPECT_EQ(r.slotIndex, 0);
-    EXPECT_FALSE(ReadKqp(*player, 0, c.version, "old.kqp"));
+    EXPECT_FALSE(LoadKqpModel(*player, 0, "old.kqp", testing::WriteKqp(MarkedModel(c.version))));
   }
 }
 
@@ -193,7 +196,7 @@ TEST_F(KqpTest, UnknownIntermediateVersionLoadsAnEmptyModelNamedAfterTheFile) {
     EXPECT_EQ(r.vertexCount, 0);
     EXPECT_EQ(Utf8(r.fileName), "mid.kqp");
     EXPECT_EQ(r.version, 2005000u);
-    EXPECT_TRUE(ReadKqp(*player, 0, version, "mid.kqp"));
+    EXPECT_TRUE(LoadKqpModel(*player, 0, "mid.kqp", testing::WriteKqp(MarkedModel(version))));
   }
   EXPECT_TRUE(Messages().empty());
 }
@@ -414,6 +417,70 @@ TEST_F(KqpTest, LoadRestartsTheFrameClock) {
   player->frame.accumulatedMicroseconds = 50000;
   Load(testing::MakeKqpQuad());
   EXPECT_EQ(player->frame.accumulatedMicroseconds, 0);
+}
+
+TEST_F(KqpTest, FullCapacityFlagSetBeforeALoadSizesTheRecordRead) {
+  dir.Write("mid.kqp", testing::WriteKqp(MarkedModel(2003000)));
+  Model3_Init(*player, 0);
+  SetFullCapacityFlag(*player);
+  EXPECT_TRUE(LoadModelFile(*player, 0, "mid.kqp"));
+  EXPECT_EQ(SlotRecord(*player, 0)->positions.size(), size_t{MAX_VERTICES});
+  EXPECT_EQ(Utf8(SlotRecord(*player, 0)->fileName), "mid.kqp");
+  // The load spent the flag.
+  Model3_Init(*player, 1);
+  EXPECT_TRUE(SlotRecord(*player, 1)->positions.empty());
+}
+
+// The reader alone, with no player: the messages it returns instead of showing them, the refusal
+// flag and the record it made.
+TEST(KqpRead, MessagesAreReturnedAsPlainValues) {
+  struct Case {
+    int32_t version;
+    bool refused;
+    const char* message;  // null: none
+  };
+  const Case cases[] = {
+      {2000079, true, "ＫＱＰ形式のバージョンが古いので\n読み込むことができません。\n\nhex.kqp"},
+      {2004001, true,
+       "hex.kqp ( Ver 2004.001 )\nこのバージョンは、開発中のバージョンのため\n対応していません。"},
+      {2001060, false,
+       "ファイル名 : hex.kqp\n５角形以上のポリゴンが 1 "
+       "枚ありました。\n５頂点目以降は、読み込むことができません。"},
+      {2005000, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    KqpModel m = testing::MakeKqpQuad(c.version);
+    m.positions.resize(5, {2, 2, 2});
+    testing::KqpFace pentagon;
+    for (uint16_t v = 0; v < 5; ++v) pentagon.corners.push_back({v, 0, 0, 0});
+    m.faces = {pentagon};
+    KqpReadResult read = ReadKqp(testing::WriteKqp(m), "hex.kqp", RecordMode::Plain);
+    EXPECT_EQ(read.refused, c.refused);
+    ASSERT_NE(read.record, nullptr);
+    if (c.message == nullptr) {
+      EXPECT_TRUE(read.messages.empty());
+    } else {
+      ASSERT_EQ(read.messages.size(), 1u);
+      EXPECT_EQ(read.messages[0].text, c.message);
+      EXPECT_EQ(read.messages[0].kind, MessageKind::Plain);
+    }
+    // A refused file leaves the fresh record; a read one is named after the file.
+    EXPECT_EQ(Utf8(read.record->fileName), c.refused ? "新規.KQP" : "hex.kqp");
+    EXPECT_EQ(read.record->faceCount, c.refused ? 0 : 1);
+  }
+}
+
+TEST(KqpRead, RecordIsMadeInTheModeAsked) {
+  std::vector<uint8_t> bytes = testing::WriteKqp(MarkedModel(2003000));
+  KqpReadResult full = ReadKqp(bytes, "mid.kqp", RecordMode::FullCapacity);
+  ASSERT_NE(full.record, nullptr);
+  EXPECT_EQ(full.record->positions.size(), size_t{MAX_VERTICES});
+  EXPECT_EQ(Utf8(full.record->fileName), "mid.kqp");
+  KqpReadResult plain = ReadKqp(bytes, "mid.kqp", RecordMode::Plain);
+  ASSERT_NE(plain.record, nullptr);
+  EXPECT_TRUE(plain.record->positions.empty());
+  EXPECT_FALSE(full.refused || plain.refused);
 }
 
 }  // namespace

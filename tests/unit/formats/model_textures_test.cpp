@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "loading/model_loading.h"
 #include "scene/model_slots.h"
 #include "support/kqi_writer.h"
 #include "support/kqp_writer.h"

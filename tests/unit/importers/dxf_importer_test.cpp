@@ -23,7 +23,7 @@ struct DxfTest : testing::ImporterTest {
   }
   bool ImportText(const std::string& text) {
     Write("model.dxf", text);
-    return ImportDxf(*player, 0, "model.dxf");
+    return ImportDxf(*player, 0, "model.dxf", FileBytes("model.dxf"));
   }
 };
 
@@ -134,7 +134,8 @@ TEST_F(DxfTest, FileWithoutFacesOrWithAnIncompleteOneIsRefused) {
   lacking.insert(lacking.end(), complete.begin(), complete.end());
   EXPECT_FALSE(Import(lacking));
   testing::ExpectEmptyFullCapacityModel(Record());
-  EXPECT_FALSE(ImportDxf(*player, 0, "absent.dxf"));
+  // A file that cannot be read never reaches the importer: the load fails before it.
+  EXPECT_FALSE(LoadModelFile(*player, 0, "absent.dxf"));
 }
 
 TEST_F(DxfTest, LongValueLinesAreParsedFromTheirFirst19Characters) {

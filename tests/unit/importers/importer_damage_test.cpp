@@ -4,14 +4,11 @@
 
 #include <functional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "importers/dxf_importer.h"
-#include "importers/lwo_importer.h"
-#include "importers/mqo_importer.h"
-#include "importers/mx_importer.h"
-#include "importers/rok_importer.h"
+#include "loading/import_loading.h"
 #include "support/dxf_writer.h"
 #include "support/lwo_writer.h"
 #include "support/mqo_writer.h"
@@ -22,7 +19,7 @@
 namespace kq {
 namespace {
 
-using Importer = std::function<void(AppState&, int, std::string_view)>;
+using Importer = std::function<void(AppState&, int, std::string_view, std::span<const uint8_t>)>;
 
 struct FormatCase {
   const char* name;
@@ -87,21 +84,24 @@ std::vector<uint8_t> DxfFile() {
 }
 
 const FormatCase FORMATS[] = {
-    {"Rok", "model.rok", RokFile, [](AppState& a, int s, std::string_view n) { ImportRok(a, s, n); }},
-    {"Mx", "model.mx", MxFile, [](AppState& a, int s, std::string_view n) { ImportMx(a, s, n); }},
-    {"Mqo", "model.mqo", MqoFile, [](AppState& a, int s, std::string_view n) { ImportMqo(a, s, n); }},
-    {"Lwo", "model.lwo", LwoFile, [](AppState& a, int s, std::string_view n) { ImportLwo(a, s, n); }},
+    {"Rok", "model.rok", RokFile,
+     [](AppState& a, int s, std::string_view n, auto b) { ImportRok(a, s, n, b); }},
+    {"Mx", "model.mx", MxFile, [](AppState& a, int s, std::string_view n, auto b) { ImportMx(a, s, n, b); }},
+    {"Mqo", "model.mqo", MqoFile,
+     [](AppState& a, int s, std::string_view n, auto b) { ImportMqo(a, s, n, b); }},
+    {"Lwo", "model.lwo", LwoFile,
+     [](AppState& a, int s, std::string_view n, auto b) { ImportLwo(a, s, n, b); }},
+    {"Dxf", "model.dxf", DxfFile,
+     [](AppState& a, int s, std::string_view n, auto b) { ImportDxf(a, s, n, b); }},
     {"LayeredLwo", "model.lwo", LayeredLwoFile,
-     [](AppState& a, int s, std::string_view n) { ImportLwo(a, s, n); }},
-    {"Dxf", "model.dxf", DxfFile, [](AppState& a, int s, std::string_view n) { ImportDxf(a, s, n); }},
+     [](AppState& a, int s, std::string_view n, auto b) { ImportLwo(a, s, n, b); }},
 };
 
 class DamagedFileTest : public testing::ImporterTest, public ::testing::WithParamInterface<FormatCase> {
  protected:
   void ImportAndCheck(const std::vector<uint8_t>& bytes, const std::string& what) {
     const FormatCase& format = GetParam();
-    Write(format.fileName, bytes);
-    format.import(*player, 0, format.fileName);
+    format.import(*player, 0, format.fileName, bytes);
     SCOPED_TRACE(what);
     testing::ExpectIndicesInside(Record());
   }
@@ -145,7 +145,7 @@ TEST_F(CapacityTest, RokFacesBeyondTheRecordAreCut) {
   testing::RokModel model = testing::MakeRokTriangle();
   model.faces.assign(MAX_FACES + 2, testing::RokFace{{1, 2, 3}});
   Write("big.rok", testing::WriteRok(model));
-  ASSERT_TRUE(ImportRok(*player, 0, "big.rok"));
+  ASSERT_TRUE(ImportRok(*player, 0, "big.rok", FileBytes("big.rok")));
   EXPECT_EQ(Record().faceCount, MAX_FACES);
   EXPECT_EQ(Record().vertexCount, MAX_VERTICES);
   testing::ExpectIndicesInside(Record());
@@ -165,7 +165,7 @@ TEST_F(CapacityTest, MqoVerticesFacesAndCoordinatesBeyondTheRecordAreCut) {
     d.objects.push_back(object);
   }
   Write("big.mqo", testing::WriteMqo(d));
-  ASSERT_TRUE(ImportMqo(*player, 0, "big.mqo"));
+  ASSERT_TRUE(ImportMqo(*player, 0, "big.mqo", FileBytes("big.mqo")));
   const ModelRecord& r = Record();
   EXPECT_EQ(r.vertexCount, MAX_VERTICES);
   EXPECT_EQ(r.faceCount, MAX_FACES);
@@ -185,7 +185,7 @@ TEST_F(CapacityTest, LwoPointsAndPolygonsBeyondTheRecordAreCut) {
                               {}});
   }
   Write("big.lwo", testing::WriteLwo(model));
-  ASSERT_TRUE(ImportLwo(*player, 0, "big.lwo"));
+  ASSERT_TRUE(ImportLwo(*player, 0, "big.lwo", FileBytes("big.lwo")));
   EXPECT_EQ(Record().vertexCount, MAX_VERTICES);
   EXPECT_EQ(Record().faceCount, MAX_FACES);
   testing::ExpectIndicesInside(Record());

@@ -8,9 +8,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/app_state.h"
-#include "scene/model_record.h"
+#include "base/file_system.h"
+#include "formats/model_record.h"
+#include "loading/import_loading.h"
+#include "loading/model_loading.h"
 #include "scene/model_slots.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
@@ -22,6 +26,12 @@ struct ImporterTest : ::testing::Test {
 
   void Write(std::string_view name, std::string_view text) { dir.Write(name, text); }
   void Write(std::string_view name, std::span<const uint8_t> bytes) { dir.Write(name, bytes); }
+  // The bytes of a file of the fixture folder, as a load reads them.
+  std::vector<uint8_t> FileBytes(std::string_view name) {
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(player.files.ReadFile(name, bytes)) << name;
+    return bytes;
+  }
   const ModelRecord& Record(int slot = 0) {
     const ModelRecord* record = SlotRecord(*player, slot);
     EXPECT_NE(record, nullptr);

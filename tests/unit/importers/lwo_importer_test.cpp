@@ -24,7 +24,7 @@ struct LwoTest : testing::ImporterTest {
   bool Import(const LwoModel& model) { return ImportBytes(testing::WriteLwo(model)); }
   bool ImportBytes(const std::vector<uint8_t>& bytes) {
     Write("model.lwo", bytes);
-    return ImportLwo(*player, 0, "model.lwo");
+    return ImportLwo(*player, 0, "model.lwo", FileBytes("model.lwo"));
   }
 };
 
@@ -287,7 +287,8 @@ TEST_F(LwoTest, FilesThatAreNoFormAreRefused) {
   bytes[0] = 'X';
   EXPECT_FALSE(ImportBytes(bytes));
   EXPECT_FALSE(ImportBytes({'F', 'O', 'R', 'M'}));
-  EXPECT_FALSE(ImportLwo(*player, 0, "absent.lwo"));
+  // A file that cannot be read never reaches the importer: the load fails before it.
+  EXPECT_FALSE(LoadModelFile(*player, 0, "absent.lwo"));
 }
 
 // Each layer's polygons count their points from the layer's first point; the layers' points follow

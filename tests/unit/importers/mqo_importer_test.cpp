@@ -27,7 +27,7 @@ struct MqoTest : testing::ImporterTest {
   }
   bool ImportText(const std::string& text, const std::string& name = "model.mqo") {
     Write(name, text);
-    return ImportMqo(*player, 0, name);
+    return ImportMqo(*player, 0, name, FileBytes(name));
   }
 };
 
@@ -225,7 +225,8 @@ TEST_F(MqoTest, HeaderMustMatchExactly) {
     EXPECT_FALSE(Import(*refused));
     testing::ExpectEmptyFullCapacityModel(Record());
   }
-  EXPECT_FALSE(ImportMqo(*player, 0, "absent.mqo"));
+  // A file that cannot be read never reaches the importer: the load fails before it.
+  EXPECT_FALSE(LoadModelFile(*player, 0, "absent.mqo"));
 }
 
 TEST_F(MqoTest, ObjectWithTooLargeAVertexChunkContributesNothing) {
@@ -277,6 +278,35 @@ TEST_F(MqoTest, ChunksOtherThanMaterialAndObjectAreSkipped) {
   text += "Object \"late\" {\r\n\tvertex 3 {\r\n\t\t0 0 0\r\n\t\t1 0 0\r\n\t\t0 1 0\r\n\t}\r\n}\r\n";
   ASSERT_TRUE(ImportText(text));
   EXPECT_EQ(Record().vertexCount, 3);
+}
+
+// The reader alone, with no player: the textures a load is to fetch come back as a list.
+TEST(MqoRead, TexturesToLoadAreTheNamedEntriesInOrder) {
+  MqoDocument d;
+  d.materials = {{"a", "1.000 1.000 1.000 1.000", "C:\\t\\a.bmp"},
+                 {"b", "1.000 1.000 1.000 1.000", ""},
+                 {"c", "1.000 1.000 1.000 1.000", "c.bmp"}};
+  d.objects = {Triangles({0, 2})};
+  std::string text = testing::WriteMqo(d);
+  std::vector<uint8_t> bytes(text.begin(), text.end());
+  ImportResult read = ReadMqo(bytes, "m.mqo");
+  ASSERT_TRUE(read.read);
+  ASSERT_NE(read.record, nullptr);
+  ASSERT_EQ(read.textures.size(), 2u);
+  EXPECT_EQ(read.textures[0].index, 1);
+  EXPECT_EQ(read.textures[0].fileName, "a.bmp");
+  EXPECT_EQ(read.textures[1].index, 2);
+  EXPECT_EQ(read.textures[1].fileName, "c.bmp");
+  EXPECT_EQ(read.record->textures[1].width, 0);  // nothing is loaded by the reader
+
+  // A refused header: nothing to load, the record keeps only the file name.
+  bytes[0] = 'X';
+  ImportResult refused = ReadMqo(bytes, "m.mqo");
+  EXPECT_FALSE(refused.read);
+  EXPECT_TRUE(refused.textures.empty());
+  ASSERT_NE(refused.record, nullptr);
+  EXPECT_STREQ(refused.record->fileName, "m.mqo");
+  testing::ExpectEmptyFullCapacityModel(*refused.record);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ using testing::MxQuadData;
 struct MxTest : testing::ImporterTest {
   const ModelRecord& Import(const MxModel& model, const std::string& name = "model.mx") {
     Write(name, testing::WriteMx(model));
-    ImportMx(*player, 0, name);
+    ImportMx(*player, 0, name, FileBytes(name));
     return Record();
   }
 };
@@ -179,7 +179,7 @@ TEST_F(MxTest, BlocksCutShortKeepTheWholeRecordsThatAreThere) {
   // Cut in the middle of the third quadrilateral: two remain, the names are gone.
   bytes.resize(32 + 60 + 2 * 168 + 100);
   Write("cut.mx", bytes);
-  ImportMx(*player, 0, "cut.mx");
+  ImportMx(*player, 0, "cut.mx", FileBytes("cut.mx"));
   EXPECT_EQ(Record().faceCount, 2);
   EXPECT_EQ(Record().textures[1].used, 0);
   EXPECT_EQ(Record().groupCount, 1);
@@ -187,17 +187,17 @@ TEST_F(MxTest, BlocksCutShortKeepTheWholeRecordsThatAreThere) {
   // Sizes far beyond the file read nothing beyond it.
   model.sizeA = 0xFFFFFFF0u;
   Write("huge.mx", testing::WriteMx(model));
-  ImportMx(*player, 0, "huge.mx");
+  ImportMx(*player, 0, "huge.mx", FileBytes("huge.mx"));
   EXPECT_EQ(Record().faceCount, 0);
   testing::ExpectIndicesInside(Record());
 }
 
 TEST_F(MxTest, FileWithoutAHeaderLeavesTheEmptyModel) {
   Write("short.mx", std::string(31, '\0'));
-  ImportMx(*player, 0, "short.mx");
+  ImportMx(*player, 0, "short.mx", FileBytes("short.mx"));
   testing::ExpectEmptyFullCapacityModel(Record());
-  ImportMx(*player, 0, "absent.mx");
-  testing::ExpectEmptyFullCapacityModel(Record());
+  // A file that cannot be read never reaches the importer: the load fails before it.
+  EXPECT_FALSE(LoadModelFile(*player, 0, "absent.mx"));
 }
 
 TEST_F(MxTest, MoreQuadrilateralsThanTheRecordHoldsAreCut) {

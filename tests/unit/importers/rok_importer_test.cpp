@@ -21,11 +21,11 @@ using testing::RokPoint;
 struct RokTest : testing::ImporterTest {
   bool Import(const RokModel& model, const std::string& name = "model.rok") {
     Write(name, testing::WriteRok(model));
-    return ImportRok(*player, 0, name);
+    return ImportRok(*player, 0, name, FileBytes(name));
   }
   bool ImportText(const std::string& text) {
     Write("model.rok", text);
-    return ImportRok(*player, 0, "model.rok");
+    return ImportRok(*player, 0, "model.rok", FileBytes("model.rok"));
   }
 };
 
@@ -232,7 +232,8 @@ TEST_F(RokTest, PointNumbersMustRunWithoutGaps) {
   EXPECT_FALSE(ImportText(text));
 }
 
-TEST_F(RokTest, MissingFileGivesFalse) { EXPECT_FALSE(ImportRok(*player, 0, "absent.rok")); }
+// A file that cannot be read never reaches the importer: the load fails before it.
+TEST_F(RokTest, MissingFileGivesFalse) { EXPECT_FALSE(LoadModelFile(*player, 0, "absent.rok")); }
 
 }  // namespace
 }  // namespace kq

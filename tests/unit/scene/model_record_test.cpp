@@ -1,5 +1,5 @@
 // Model record defaults in both allocation modes, face and vertex normals, automatic bone binding.
-#include "scene/model_record.h"
+#include "formats/model_record.h"
 
 #include <gtest/gtest.h>
 

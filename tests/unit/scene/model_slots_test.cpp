@@ -9,6 +9,7 @@
 #include "app/app_state.h"
 #include "base/cp932.h"
 #include "base/fixed_text.h"
+#include "loading/model_loading.h"
 #include "support/kqp_writer.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"

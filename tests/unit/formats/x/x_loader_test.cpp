@@ -15,6 +15,8 @@
 #include "base/cp932.h"
 #include "base/fixed_text.h"
 #include "formats/x_file_reader.h"
+#include "loading/model_loading.h"
+#include "loading/x_loading.h"
 #include "scene/model_slots.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
@@ -37,6 +39,11 @@ struct XLoaderTest : ::testing::Test {
     const ModelRecord* record = SlotRecord(*player, 0);
     EXPECT_NE(record, nullptr);
     return *record;
+  }
+  std::vector<uint8_t> Bytes(const std::string& name) {
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(player.files.ReadFile(name, bytes)) << name;
+    return bytes;
   }
   const ModelRecord& LoadText(const XWriterFile& file, const std::string& name = "model.x") {
     dir.Write(name, testing::WriteXText(file));
@@ -145,10 +152,11 @@ TEST_F(XLoaderTest, FilesThatCannotBeLoadedLeaveTheEmptyFullCapacityModel) {
   EXPECT_TRUE(player.shell.messages.empty());
   // Straight to the loader: the failure codes.
   dir.Write("good.x", testing::WriteXText(CubeFile()));
-  EXPECT_EQ(LoadXModel(*player, 5, "text.x"), X_LOAD_REFUSED);
+  EXPECT_EQ(LoadXModel(*player, 5, "text.x", Bytes("text.x")), X_LOAD_REFUSED);
   ExpectEmptyFullCapacityModel(*SlotRecord(*player, 5));
-  EXPECT_EQ(LoadXModel(*player, 5, "missing.x"), X_LOAD_UNREADABLE);
-  EXPECT_EQ(LoadXModel(*player, 5, "good.x"), X_LOAD_OK);
+  // A file that cannot be read never reaches the loader: the load fails before it.
+  EXPECT_FALSE(LoadModelFile(*player, 5, "missing.x"));
+  EXPECT_EQ(LoadXModel(*player, 5, "good.x", Bytes("good.x")), X_LOAD_OK);
   EXPECT_EQ(SlotRecord(*player, 5)->faceCount, 12);
   // The flag was spent on the loader's own record: the next plain record is plain.
   Model3_Init(*player, 6);

@@ -1,5 +1,5 @@
 // Count and index limits of a loaded record.
-#include "scene/model_indices.h"
+#include "formats/model_indices.h"
 
 #include <algorithm>
 #include <cstdint>

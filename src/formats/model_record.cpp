@@ -1,5 +1,5 @@
 // Creation of model records in their two allocation modes, with every default.
-#include "scene/model_record.h"
+#include "formats/model_record.h"
 
 #include <new>
 #include <string>

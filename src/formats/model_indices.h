@@ -2,7 +2,7 @@
 // reads outside an array however damaged the file was.
 #pragma once
 
-#include "scene/model_record.h"
+#include "formats/model_record.h"
 
 namespace kq {
 

@@ -1,0 +1,98 @@
+// The load-model-file operation: one read through the content file system, the loader of the
+// file's extension, then the steps every format shares on whatever the slot then holds.
+#include "loading/model_loading.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "animation/motion_playback.h"
+#include "app/app_state.h"
+#include "app/frame_clock.h"
+#include "app/show_message.h"
+#include "base/cp932.h"
+#include "base/file_system.h"
+#include "formats/model_indices.h"
+#include "loading/import_loading.h"
+#include "loading/kqp_loading.h"
+#include "loading/x_loading.h"
+#include "scene/bone_binding.h"
+#include "scene/model_slots.h"
+
+namespace kq {
+namespace {
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Runs the loader the extension names on the file's bytes; an unknown extension loads nothing.
+void LoadByExtension(AppState& app, int slot, std::string_view fileName, std::span<const uint8_t> bytes) {
+  std::string_view extension = FileExtension(fileName);
+  if (EqualsIgnoringCase(extension, "dxf")) {
+    ImportDxf(app, slot, fileName, bytes);
+  } else if (EqualsIgnoringCase(extension, "lwo")) {
+    ImportLwo(app, slot, fileName, bytes);
+  } else if (EqualsIgnoringCase(extension, "mqo")) {
+    ImportMqo(app, slot, fileName, bytes);
+  } else if (EqualsIgnoringCase(extension, "mx")) {
+    ImportMx(app, slot, fileName, bytes);
+  } else if (EqualsIgnoringCase(extension, "rok")) {
+    ImportRok(app, slot, fileName, bytes);
+  } else if (EqualsIgnoringCase(extension, "x")) {
+    LoadXModel(app, slot, fileName, bytes);
+  } else if (EqualsIgnoringCase(extension, "kqp")) {
+    LoadKqpModel(app, slot, fileName, bytes);
+  }
+}
+
+}  // namespace
+
+bool LoadModelFile(AppState& app, int slot, std::string_view fileName) {
+  if (fileName.empty()) {
+    ShowMessage(app, "ファイル名が指定されていません。");
+    return false;
+  }
+  std::vector<uint8_t> bytes;
+  if (!app.files->ReadFile(fileName, bytes)) {
+    std::string name = Cp932ToUtf8(fileName);
+    ShowMessage(app, FormatMessage("%s を開くことができませんでした。", name.c_str()));
+    if (SlotRecord(app, slot) != nullptr) FreeModelSlot(app, slot);
+    return false;
+  }
+  ModelRecord* record = SlotRecord(app, slot);
+  if (record == nullptr) {
+    ShowMessage(app, "Model3 初期化されていません。");
+    return false;
+  }
+  int target = record->slotIndex;
+  LoadByExtension(app, target, fileName, bytes);
+
+  // The loader replaced the record; what follows works on whatever the slot now holds.
+  BuildRestMatrices(app);
+  ModelSlot& entry = app.models->slots[target];
+  if (entry.record) {
+    ClampModelIndices(*entry.record);
+    if (entry.resources) BindVerticesToBones(*entry.record, *entry.resources, app.models->bindingScratch);
+    entry.record->slotIndex = target;
+  }
+  RestartFrameClock(app.frame, *app.clock);
+  return true;
+}
+
+std::string_view FileExtension(std::string_view path) {
+  size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos) return {};
+  return path.substr(dot + 1);
+}
+
+}  // namespace kq

@@ -1,0 +1,25 @@
+// X loading: the reader's full-capacity record into the slot and its first texture loaded.
+#include "loading/x_loading.h"
+
+#include <utility>
+
+#include "app/app_state.h"
+#include "base/fixed_text.h"
+#include "formats/model_textures.h"
+#include "formats/x_loader.h"
+#include "scene/model_slots.h"
+
+namespace kq {
+
+int LoadXModel(AppState& app, int slot, std::string_view fileName, std::span<const uint8_t> bytes) {
+  // The record is made with full capacity whatever the flag says; the flag is spent all the same.
+  TakeRecordMode(app);
+  XModelReadResult read = ReadXModel(bytes, fileName);
+  InstallModelRecord(app, slot, std::move(read.record));
+  ModelRecord* record = SlotRecord(app, slot);
+  if (record == nullptr || read.refused) return X_LOAD_REFUSED;
+  if (record->textureCount > 1) LoadModelTexture(app, slot, 1, FieldText(record->textures[1].name));
+  return X_LOAD_OK;
+}
+
+}  // namespace kq
