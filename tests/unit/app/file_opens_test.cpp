@@ -70,21 +70,14 @@ struct MemoryPlayer {
   }
 
   // The files opened other than once, with their counts; empty when every file in `expected` was
-  // opened exactly once, every file in `uncounted` at least once, and no other file was opened.
-  std::map<std::string, int> OpenedOtherThanOnce(const std::vector<std::string>& expected,
-                                                 const std::vector<std::string>& uncounted = {}) const {
+  // opened exactly once and no other file was opened.
+  std::map<std::string, int> OpenedOtherThanOnce(const std::vector<std::string>& expected) const {
     std::map<std::string, int> wrong;
     for (const std::string& path : expected) {
       if (files.OpenCount(path) != 1) wrong[path] = files.OpenCount(path);
     }
-    for (const std::string& path : uncounted) {
-      if (files.OpenCount(path) == 0) wrong[path] = 0;
-    }
     for (const auto& [path, count] : files.OpenCounts()) {
-      auto listed = [&](const std::vector<std::string>& list) {
-        return std::find(list.begin(), list.end(), path) != list.end();
-      };
-      if (!listed(expected) && !listed(uncounted)) wrong[path] = count;
+      if (std::find(expected.begin(), expected.end(), path) == expected.end()) wrong[path] = count;
     }
     return wrong;
   }
@@ -128,12 +121,9 @@ TEST(FileOpens, AMovieLoadOpensTheMovieAndEveryFileItNamesOnce) {
   ASSERT_EQ(player.app->runMode, RUN_MOVIE);
   EXPECT_TRUE(player.app->media->playing);  // the music plays
   EXPECT_TRUE(player.shell.messages.empty());
-  // The model file is only required to be opened: its load still reads it twice. Once that is
-  // mended it moves to the files opened once.
-  std::map<std::string, int> wrong =
-      player.OpenedOtherThanOnce({"/game/Data/Movie.KQV", "/game/Data/picture.bmp", "/game/Data/skin.bmp",
-                                  "/game/Data/step.wav", "/game/Data/beep.wav", "/game/Data/song.mid"},
-                                 {"/game/Data/quad.kqp"});
+  std::map<std::string, int> wrong = player.OpenedOtherThanOnce(
+      {"/game/Data/Movie.KQV", "/game/Data/picture.bmp", "/game/Data/quad.kqp", "/game/Data/skin.bmp",
+       "/game/Data/step.wav", "/game/Data/beep.wav", "/game/Data/song.mid"});
   for (const auto& [path, count] : wrong) ADD_FAILURE() << path << " opened " << count << " times";
 }
 
@@ -164,9 +154,8 @@ TEST(FileOpens, AProgramLoadingATexturedModelOpensEachFileOnce) {
     MainLoopIteration(*player.app);
   }
   EXPECT_TRUE(player.shell.messages.empty());
-  // As above, the model file is only required to be opened (its load reads it twice).
   std::map<std::string, int> wrong = player.OpenedOtherThanOnce(
-      {"/game/Data/Program.KQS", "/game/Data/skin.bmp", "/game/Data/step.wav"}, {"/game/Data/quad.kqp"});
+      {"/game/Data/Program.KQS", "/game/Data/quad.kqp", "/game/Data/skin.bmp", "/game/Data/step.wav"});
   for (const auto& [path, count] : wrong) ADD_FAILURE() << path << " opened " << count << " times";
 }
 
