@@ -1,20 +1,20 @@
 // Per-step playback of the 2D-animation slots.
 #include "anim2d/kqa_playback.h"
 
+#include "anim2d/kqa_part_matrices.h"
 #include "anim2d/kqa_slot_table.h"
 #include "anim2d/kqa_slots.h"
-#include "animation/kqb_key_locate.h"
-#include "animation/matrix_math.h"
-#include "animation/playback_advance.h"
-#include "app/app_state.h"
+#include "base/kqb_key_locate.h"
+#include "base/matrix_math.h"
+#include "base/playback_advance.h"
 
 namespace kq {
 namespace {
 
 // The animation of an active slot, or null.
-KqaAnimation* ActiveAnimation(AppState& app, int slot) {
-  if (slot < 0 || slot >= MAX_KQA_SLOTS || app.kqa->slots[slot].active != 1) return nullptr;
-  return app.kqa->slots[slot].animation.get();
+KqaAnimation* ActiveAnimation(KqaSlotTable& kqa, int slot) {
+  if (slot < 0 || slot >= MAX_KQA_SLOTS || kqa.slots[slot].active != 1) return nullptr;
+  return kqa.slots[slot].animation.get();
 }
 
 int32_t CurrentFrameCount(const KqaAnimation& animation) {
@@ -44,8 +44,8 @@ int32_t SplineColour(int32_t c0, int32_t c1, int32_t c2, int32_t c3, float t) {
 
 }  // namespace
 
-void LocateKqaKeys(AppState& app, int slot) {
-  KqaAnimation* animation = ActiveAnimation(app, slot);
+void LocateKqaKeys(KqaSlotTable& kqa, int slot) {
+  KqaAnimation* animation = ActiveAnimation(kqa, slot);
   if (animation == nullptr) return;
   const int32_t frameCount = CurrentFrameCount(*animation);
   for (int p = 0; p < PartsInUse(*animation); ++p) {
@@ -56,8 +56,8 @@ void LocateKqaKeys(AppState& app, int slot) {
   }
 }
 
-void EvaluateKqaPart(AppState& app, int slot, int part, int key, float t) {
-  KqaAnimation* animation = KqaAnimationOf(app, slot);
+void EvaluateKqaPart(KqaSlotTable& kqa, int slot, int part, int key, float t) {
+  KqaAnimation* animation = KqaAnimationOf(kqa, slot);
   if (animation == nullptr) return;
   const KqaKeyList* list = CurrentKeyList(*animation, part);
   if (list == nullptr) return;
@@ -93,24 +93,25 @@ void EvaluateKqaPart(AppState& app, int slot, int part, int key, float t) {
   out.a = SplineColour(k0.a, k1.a, k2.a, k3.a, t);
 }
 
-void StepKqaAnimations(AppState& app) {
+void StepKqaAnimations(KqaSlotTable& kqa) {
   for (int slot = 0; slot < MAX_KQA_SLOTS; ++slot) {
-    KqaAnimation* animation = ActiveAnimation(app, slot);
+    KqaAnimation* animation = ActiveAnimation(kqa, slot);
     if (animation == nullptr) continue;
     AdvancePlayback(animation->currentFrame, animation->frameAccumulator, CurrentFrameCount(*animation),
-                    [&app, slot] { LocateKqaKeys(app, slot); });
+                    [&kqa, slot] { LocateKqaKeys(kqa, slot); });
   }
 }
 
-void UpdateKqaAnimations(AppState& app) {
+void UpdateKqaAnimations(KqaSlotTable& kqa) {
   for (int slot = 0; slot < MAX_KQA_SLOTS; ++slot) {
-    KqaAnimation* animation = ActiveAnimation(app, slot);
+    KqaAnimation* animation = ActiveAnimation(kqa, slot);
     if (animation == nullptr) continue;
-    LocateKqaKeys(app, slot);
+    LocateKqaKeys(kqa, slot);
     for (int p = 0; p < PartsInUse(*animation); ++p) {
       const KqaPart& part = animation->parts[p];
-      EvaluateKqaPart(app, slot, p, part.poseKey, part.poseBlend);
+      EvaluateKqaPart(kqa, slot, p, part.poseKey, part.poseBlend);
     }
+    BuildKqaPartMatrices(kqa.slots[slot]);
   }
 }
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/device_handle.h"
 #include "base/math_types.h"
-#include "display/device_types.h"
 #include "formats/kqa_animation.h"
 
 namespace kq {

@@ -2,10 +2,10 @@
 // bent by its first bone, blended towards its second by the weight.
 #include "animation/kqb_animation.h"
 
-#include "animation/kqb_key_locate.h"
-#include "animation/matrix_math.h"
-#include "animation/playback_advance.h"
 #include "app/app_state.h"
+#include "base/kqb_key_locate.h"
+#include "base/matrix_math.h"
+#include "base/playback_advance.h"
 
 namespace kq {
 namespace {
@@ -69,12 +69,16 @@ void BendPoints(KqbSlot& s) {
 
 }  // namespace
 
-KqbModel* KqbModelOf(AppState& app, int slot) {
-  return ValidSlot(slot) ? app.kqb->slots[slot].model.get() : nullptr;
+KqbModel* KqbModelOf(AppState& app, int slot) { return KqbModelOf(*app.kqb, slot); }
+
+const KqbModel* KqbModelOf(const AppState& app, int slot) { return KqbModelOf(*app.kqb, slot); }
+
+KqbModel* KqbModelOf(KqbSlotTable& kqb, int slot) {
+  return ValidSlot(slot) ? kqb.slots[slot].model.get() : nullptr;
 }
 
-const KqbModel* KqbModelOf(const AppState& app, int slot) {
-  return ValidSlot(slot) ? app.kqb->slots[slot].model.get() : nullptr;
+const KqbModel* KqbModelOf(const KqbSlotTable& kqb, int slot) {
+  return ValidSlot(slot) ? kqb.slots[slot].model.get() : nullptr;
 }
 
 void LocateKqbKeys(AppState& app, int slot) {
@@ -180,34 +184,47 @@ void StepKqbModels(AppState& app) {
   }
 }
 
-bool KqbSlotInUse(const AppState& app, int slot) { return KqbModelOf(app, slot) != nullptr; }
+bool KqbSlotInUse(const AppState& app, int slot) { return KqbSlotInUse(*app.kqb, slot); }
+void SetKqbFrame(AppState& app, int slot, int frame) { SetKqbFrame(*app.kqb, slot, frame); }
+int KqbMotionFrameCount(const AppState& app, int slot, int motion) {
+  return KqbMotionFrameCount(*app.kqb, slot, motion);
+}
+bool SetKqbPosition(AppState& app, int slot, float x, float y) {
+  return SetKqbPosition(*app.kqb, slot, x, y);
+}
+bool SetKqbRotation(AppState& app, int slot, float degrees) {
+  return SetKqbRotation(*app.kqb, slot, degrees);
+}
+bool SetKqbScale(AppState& app, int slot, float x, float y) { return SetKqbScale(*app.kqb, slot, x, y); }
 
-void SetKqbFrame(AppState& app, int slot, int frame) {
-  if (KqbModel* m = KqbModelOf(app, slot)) m->currentFrame = frame;
+bool KqbSlotInUse(const KqbSlotTable& kqb, int slot) { return KqbModelOf(kqb, slot) != nullptr; }
+
+void SetKqbFrame(KqbSlotTable& kqb, int slot, int frame) {
+  if (KqbModel* m = KqbModelOf(kqb, slot)) m->currentFrame = frame;
 }
 
-int KqbMotionFrameCount(const AppState& app, int slot, int motion) {
-  const KqbModel* m = KqbModelOf(app, slot);
+int KqbMotionFrameCount(const KqbSlotTable& kqb, int slot, int motion) {
+  const KqbModel* m = KqbModelOf(kqb, slot);
   if (m == nullptr || motion < 0 || motion >= MAX_KQB_MOTIONS || motion >= m->kqbMotionCount) return 0;
   return m->kqbMotions[motion].frameCount;
 }
 
-bool SetKqbPosition(AppState& app, int slot, float x, float y) {
-  KqbModel* m = KqbModelOf(app, slot);
+bool SetKqbPosition(KqbSlotTable& kqb, int slot, float x, float y) {
+  KqbModel* m = KqbModelOf(kqb, slot);
   if (m == nullptr) return false;
   m->kqbPosition = {x, y};
   return true;
 }
 
-bool SetKqbRotation(AppState& app, int slot, float degrees) {
-  KqbModel* m = KqbModelOf(app, slot);
+bool SetKqbRotation(KqbSlotTable& kqb, int slot, float degrees) {
+  KqbModel* m = KqbModelOf(kqb, slot);
   if (m == nullptr) return false;
   m->kqbRotation = degrees;
   return true;
 }
 
-bool SetKqbScale(AppState& app, int slot, float x, float y) {
-  KqbModel* m = KqbModelOf(app, slot);
+bool SetKqbScale(KqbSlotTable& kqb, int slot, float x, float y) {
+  KqbModel* m = KqbModelOf(kqb, slot);
   if (m == nullptr) return false;
   m->kqbScale = {x, y};
   return true;

@@ -26,6 +26,8 @@ void StepKqbModels(AppState& app);
 // The model in a slot, or null for an empty slot or a slot number outside 0..31.
 KqbModel* KqbModelOf(AppState& app, int slot);
 const KqbModel* KqbModelOf(const AppState& app, int slot);
+KqbModel* KqbModelOf(KqbSlotTable& kqb, int slot);
+const KqbModel* KqbModelOf(const KqbSlotTable& kqb, int slot);
 
 // The KQB slots as movies use them: ask whether a slot holds a model, set its frame and placement,
 // and read the length of one of its motions (0 for an empty slot or a motion it does not have).
@@ -36,5 +38,12 @@ int KqbMotionFrameCount(const AppState& app, int slot, int motion);
 bool SetKqbPosition(AppState& app, int slot, float x, float y);
 bool SetKqbRotation(AppState& app, int slot, float degrees);
 bool SetKqbScale(AppState& app, int slot, float x, float y);
+// The same on the KQB slot table.
+bool KqbSlotInUse(const KqbSlotTable& kqb, int slot);
+void SetKqbFrame(KqbSlotTable& kqb, int slot, int frame);
+int KqbMotionFrameCount(const KqbSlotTable& kqb, int slot, int motion);
+bool SetKqbPosition(KqbSlotTable& kqb, int slot, float x, float y);
+bool SetKqbRotation(KqbSlotTable& kqb, int slot, float degrees);
+bool SetKqbScale(KqbSlotTable& kqb, int slot, float x, float y);
 
 }  // namespace kq

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "animation/matrix_math.h"
-#include "animation/playback_advance.h"
 #include "app/app_state.h"
+#include "base/matrix_math.h"
+#include "base/playback_advance.h"
 #include "formats/model_record.h"
 #include "scene/bone_binding.h"
 #include "scene/model_slots.h"

@@ -6,7 +6,7 @@
 #include "animation/kqb_animation.h"
 #include "animation/motion_playback.h"
 #include "app/app_state.h"
-#include "movie/movie_player.h"
+#include "app/movie_control.h"
 
 namespace kq {
 
@@ -14,10 +14,10 @@ void StepAnimations(AppState& app) {
   // Nothing advances while a video clip covers the scene.
   if (app.videoPlaying) return;
   StepMovie(app);
-  StepKqaAnimations(app);
+  StepKqaAnimations(*app.kqa);
   AdvanceKqbModels(app);
   AdvanceModelSlots(app);
-  UpdateKqaAnimations(app);
+  UpdateKqaAnimations(*app.kqa);
   StepKqbModels(app);
   // Poses and meshes are evaluated only for the step whose results are drawn; catch-up steps
   // just count frames.

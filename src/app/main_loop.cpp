@@ -4,10 +4,10 @@
 #include "animation/step_animations.h"
 #include "app/app_state.h"
 #include "app/media_control.h"
+#include "app/movie_control.h"
 #include "app/shell.h"
 #include "app/window_events.h"
 #include "display/frame_presentation.h"
-#include "movie/movie_player.h"
 #include "script/interpreter.h"
 
 namespace kq {

@@ -4,6 +4,7 @@
 #include "anim2d/kqa_slots.h"
 #include "app/app_state.h"
 #include "app/main_loop.h"
+#include "app/movie_control.h"
 #include "app/shell.h"
 #include "app/show_message.h"
 #include "base/cp932.h"
@@ -13,7 +14,6 @@
 #include "loading/kqa_loading.h"
 #include "loading/kqs_loading.h"
 #include "media/media_init.h"
-#include "movie/movie_player.h"
 #include "render/screen_text.h"
 #include "script/program_reset.h"
 
@@ -78,7 +78,7 @@ void ChooseMode(AppState& app) {
     StartMovieFromOutside(app, "Movie.KQV");
   } else if (app.files->FileExists("Start.KQA")) {
     LoadKqa(app, 0, "Start.KQA");
-    SetKqaPosition(app, 0, 320.0f, 240.0f);
+    SetKqaPosition(*app.kqa, 0, 320.0f, 240.0f);
     app.runMode = RUN_KQA;
   } else if (app.files->FileExists("Program.KQS")) {
     CreateProgram(app);

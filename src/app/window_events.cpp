@@ -5,11 +5,11 @@
 
 #include "app/app_state.h"
 #include "app/media_control.h"
+#include "app/movie_control.h"
 #include "app/shell.h"
 #include "base/file_system.h"
 #include "display/display_device.h"
 #include "media/music_player.h"
-#include "movie/movie_player.h"
 
 namespace kq {
 namespace {

@@ -5,12 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/device_handle.h"
 #include "base/math_types.h"
 
 namespace kq {
-
-// A device object (buffer or texture) named by the number the device gave it; 0 is none.
-using DeviceHandle = uint32_t;
 
 // Flexible vertex format bits: which fields a vertex has, in this order in memory.
 enum FvfBits : uint32_t {

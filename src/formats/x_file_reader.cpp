@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "animation/matrix_math.h"
+#include "base/matrix_math.h"
 #include "formats/mszip.h"
 #include "formats/x_mesh_collapse.h"
 #include "formats/x_tokens.h"

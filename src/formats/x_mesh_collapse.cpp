@@ -2,7 +2,7 @@
 // a position met with a second, different normal gets a copy appended after them.
 #include "formats/x_mesh_collapse.h"
 
-#include "animation/matrix_math.h"
+#include "base/matrix_math.h"
 
 namespace kq {
 namespace {

@@ -61,7 +61,7 @@ bool LoadKqa(AppState& app, int slot, std::string_view fileName) {
     return false;
   }
   // A refused version still replaces the slot's animation with an empty one.
-  ResetKqaSlot(app, slot);
+  ResetKqaSlot(*app.kqa, slot);
   ShowMessages(app, read.messages);
   if (read.status != KqaReadStatus::Read) return false;
 

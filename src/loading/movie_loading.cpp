@@ -8,6 +8,7 @@
 #include "animation/kqb_animation.h"
 #include "app/app_state.h"
 #include "app/media_control.h"
+#include "app/movie_control.h"
 #include "app/show_message.h"
 #include "base/cp932.h"
 #include "base/file_system.h"
@@ -56,11 +57,9 @@ void LoadMovieResources(AppState& app) {
   app.images->loadsFor = owner;
 }
 
-void LoadMovie(AppState& app, std::string_view fileName) {
-  if (fileName.empty()) {
-    ShowMessage(app, "ファイル名が指定されていません。");
-    return;
-  }
+namespace {
+
+void ReplaceMovie(AppState& app, std::string_view fileName) {
   StopMovie(app);
   // The movie being replaced no longer shows its images: give its entries back, so that movies
   // chaining into each other never fill the image table.
@@ -91,8 +90,20 @@ void LoadMovie(AppState& app, std::string_view fileName) {
   movie.currentFrame = 0;
   app.movieState = 1;
   if (movie.musicFlag == 1) StartMovieMusic(app, FieldText(movie.musicFile));
-  BuildMotionFrameTables(app);
+  BuildMotionFrameTables(movie, *app.kqa, *app.kqb, *app.models);
   RestartFrameClock(app.frame, *app.clock);
+}
+
+}  // namespace
+
+void LoadMovie(AppState& app, std::string_view fileName) {
+  if (fileName.empty()) {
+    ShowMessage(app, "ファイル名が指定されていません。");
+    return;
+  }
+  ReplaceMovie(app, fileName);
+  // Until it steps, the movie now held draws its images from the values at its current keys.
+  EvaluateMovieImages(*app.movie);
 }
 
 }  // namespace kq

@@ -22,12 +22,12 @@ bool LoadSound(SoundSlotTable& table, const FileSystem& files, int slot, std::st
   return true;
 }
 
-void PlaySound(SoundSlotTable& table, Mixer& mixer, int slot, uint64_t step) {
+void PlaySound(SoundSlotTable& sounds, Mixer& mixer, uint64_t step, int slot) {
   if (slot < 0 || slot >= MAX_SOUND_SLOTS) return;
-  if (!table.loaded[slot]) return;
-  int channel = mixer.PlayOnce(table.clips[slot]);
-  table.playCount++;
-  if (table.plays.size() < MAX_RECORDED_SOUND_PLAYS) table.plays.push_back({step, slot, channel});
+  if (!sounds.loaded[slot]) return;
+  int channel = mixer.PlayOnce(sounds.clips[slot]);
+  sounds.playCount++;
+  if (sounds.plays.size() < MAX_RECORDED_SOUND_PLAYS) sounds.plays.push_back({step, slot, channel});
 }
 
 }  // namespace kq

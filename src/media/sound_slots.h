@@ -38,7 +38,7 @@ bool LoadSound(SoundSlotTable& table, const FileSystem& files, int slot, std::st
 
 // Plays a loaded slot once on the next channel (2, 3, ..., 7, 1, ...), cutting what played there;
 // a slot outside 0..99 or not loaded does nothing. The channel shares the slot's clip, and keeps it
-// when the slot is loaded again while the play goes on. The play is recorded as coming in `step`.
-void PlaySound(SoundSlotTable& table, Mixer& mixer, int slot, uint64_t step);
+// when the slot is loaded again while the play goes on. `step` is the step recorded with the play.
+void PlaySound(SoundSlotTable& sounds, Mixer& mixer, uint64_t step, int slot);
 
 }  // namespace kq

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "animation/matrix_math.h"
 #include "base/fixed_text.h"
+#include "base/matrix_math.h"
 
 namespace kq {
 

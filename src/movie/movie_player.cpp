@@ -3,18 +3,13 @@
 #include "movie/movie_player.h"
 
 #include <climits>
-#include <string>
 
 #include "anim2d/kqa_slots.h"
 #include "animation/kqb_animation.h"
-#include "app/app_state.h"
-#include "app/media_control.h"
 #include "base/fixed_text.h"
 #include "formats/movie.h"
-#include "loading/movie_loading.h"
 #include "media/sound_slots.h"
 #include "movie/movie_keys.h"
-#include "scene/camera_light.h"
 #include "scene/model_slots.h"
 
 namespace kq {
@@ -28,32 +23,34 @@ int32_t MotionFrameAt(const MovieObject& object, int32_t frame) {
   return object.motionFrames[frame];
 }
 
-void ApplySound(AppState& app, const MovieObject& object, int32_t frame) {
-  if (frame == 1 && object.keys[0].frame == 0)
-    PlaySound(*app.sounds, *app.mixer, object.keys[0].value, app.stepCount);
-  if (object.currentKey != object.previousKey)
-    PlaySound(*app.sounds, *app.mixer, object.keys[object.currentKey].value, app.stepCount);
+void PlayMovieSound(MovieStepContext& context, int slot) {
+  PlaySound(context.sounds, context.mixer, context.stepCount, slot);
 }
 
-void ApplyKqa(AppState& app, int index, MovieObject& object, int32_t frame) {
-  if (!KqaSlotInUse(app, index)) return;
-  SetKqaFrame(app, index, MotionFrameAt(object, frame));
+void ApplySound(MovieStepContext& context, const MovieObject& object, int32_t frame) {
+  if (frame == 1 && object.keys[0].frame == 0) PlayMovieSound(context, object.keys[0].value);
+  if (object.currentKey != object.previousKey) PlayMovieSound(context, object.keys[object.currentKey].value);
+}
+
+void ApplyKqa(KqaSlotTable& kqa, int index, MovieObject& object, int32_t frame) {
+  if (!KqaSlotInUse(kqa, index)) return;
+  SetKqaFrame(kqa, index, MotionFrameAt(object, frame));
   EvaluateMovieObject(object);
-  SetKqaPosition(app, index, object.values[MOVIE_POSITION], object.values[MOVIE_POSITION + 1]);
+  SetKqaPosition(kqa, index, object.values[MOVIE_POSITION], object.values[MOVIE_POSITION + 1]);
 }
 
-void ApplyKqb(AppState& app, int index, MovieObject& object, int32_t frame) {
-  if (!KqbSlotInUse(app, index)) return;
-  SetKqbFrame(app, index, MotionFrameAt(object, frame));
+void ApplyKqb(KqbSlotTable& kqb, int index, MovieObject& object, int32_t frame) {
+  if (!KqbSlotInUse(kqb, index)) return;
+  SetKqbFrame(kqb, index, MotionFrameAt(object, frame));
   EvaluateMovieObject(object);
   const float* v = object.values;
-  SetKqbPosition(app, index, v[MOVIE_POSITION], v[MOVIE_POSITION + 1]);
-  SetKqbRotation(app, index, v[MOVIE_ROTATION + 2]);
-  SetKqbScale(app, index, v[MOVIE_SCALE], v[MOVIE_SCALE + 1]);
+  SetKqbPosition(kqb, index, v[MOVIE_POSITION], v[MOVIE_POSITION + 1]);
+  SetKqbRotation(kqb, index, v[MOVIE_ROTATION + 2]);
+  SetKqbScale(kqb, index, v[MOVIE_SCALE], v[MOVIE_SCALE + 1]);
 }
 
-void ApplyModel(AppState& app, int index, MovieObject& object, int32_t frame) {
-  ModelRecord* record = SlotRecord(app, index);
+void ApplyModel(ModelSlotTable& models, int index, MovieObject& object, int32_t frame) {
+  ModelRecord* record = SlotRecord(models, index);
   if (record == nullptr) return;
   // The movie, not the model's own clock, decides the motion frame.
   record->currentFrame = MotionFrameAt(object, frame);
@@ -66,90 +63,79 @@ void ApplyModel(AppState& app, int index, MovieObject& object, int32_t frame) {
   SetModelScale(record, v[MOVIE_SCALE], v[MOVIE_SCALE + 1], v[MOVIE_SCALE + 2]);
 }
 
-void ApplyCamera(AppState& app, MovieObject& object) {
+void ApplyCamera(const MovieCameraCallback& camera, MovieObject& object) {
   EvaluateMovieObject(object);
   const float* v = object.values;
   // The eye's z is halved; the target's is not.
-  SetCameraEye(app, v[MOVIE_POSITION], v[MOVIE_POSITION + 1], v[MOVIE_POSITION + 2] * 0.5f);
-  SetCameraTarget(app, v[MOVIE_TARGET], v[MOVIE_TARGET + 1], v[MOVIE_TARGET + 2]);
+  const Vec3 eye{v[MOVIE_POSITION], v[MOVIE_POSITION + 1], v[MOVIE_POSITION + 2] * 0.5f};
+  const Vec3 target{v[MOVIE_TARGET], v[MOVIE_TARGET + 1], v[MOVIE_TARGET + 2]};
+  if (camera.place != nullptr) camera.place(camera.context, eye, target);
 }
 
-void EndOfMovie(AppState& app) {
-  Movie& movie = *app.movie;
+void EndOfMovie(MovieStepContext& context, MovieStepRequests& requests) {
+  Movie& movie = context.movie;
   if (movie.nextMovie[0] != '\0') {
     // The load replaces the movie record, name included.
-    std::string next(FieldText(movie.nextMovie));
-    LoadMovie(app, next);
-  } else if (app.movieLoop && app.displayModeCode == 6) {
+    requests.nextMovie = std::string(FieldText(movie.nextMovie));
+  } else if (context.movieLoop && context.displayModeCode == 6) {
     movie.currentFrame = 0;
-    if (movie.musicFlag == 1) StartMovieMusic(app, FieldText(movie.musicFile));
+    requests.restartMusic = movie.musicFlag == 1;
   } else {
-    app.movieState = 2;
+    context.movieState = 2;
   }
 }
 
 }  // namespace
 
-void StartMovieFromOutside(AppState& app, std::string_view fileName) {
-  LoadMovie(app, fileName);
-  app.displayModeCode = 6;
-  app.movieState = 1;
-  app.movieLoop = true;
-  app.runMode = RUN_MOVIE;
-  RestartFrameClock(app.frame, *app.clock);
-}
-
-void StopMovie(AppState& app) {
-  app.movie->loaded = false;
-  app.movieState = 0;
-  HideAllKqa(app);
-  FreeAllKqbSlots(app);
-  FreeAllModelSlots(app);
-}
-
-void StepMovie(AppState& app) {
-  if (app.movieState != 1) return;
-  Movie& movie = *app.movie;
+MovieStepRequests StepMovie(MovieStepContext& context) {
+  MovieStepRequests requests;
+  if (context.movieState != 1) return requests;
+  Movie& movie = context.movie;
   for (int i = 0; i < movie.objectCount; ++i) movie.objects[i].previousKey = movie.objects[i].currentKey;
-  if (movie.currentFrame >= movie.playbackLength) return;
+  if (movie.currentFrame >= movie.playbackLength) return requests;
   ++movie.currentFrame;
-  ApplyMovieFrame(app, movie.currentFrame);
-  if (movie.currentFrame < movie.playbackLength) return;
-  EndOfMovie(app);
-  RestartFrameClock(app.frame, *app.clock);
+  ApplyMovieFrame(context, movie.currentFrame);
+  if (movie.currentFrame < movie.playbackLength) return requests;
+  EndOfMovie(context, requests);
+  requests.restartClock = true;
+  return requests;
 }
 
-void ApplyMovieFrame(AppState& app, int32_t frame) {
-  Movie& movie = *app.movie;
+void ApplyMovieFrame(MovieStepContext& context, int32_t frame) {
+  Movie& movie = context.movie;
   for (int i = 0; i < movie.objectCount; ++i) SearchMovieKeys(movie.objects[i], frame);
   for (int i = 0; i < movie.objectCount; ++i) {
     MovieObject& object = movie.objects[i];
     if (object.keyCount <= 0) continue;
     switch (object.kind) {
       case MOVIE_SOUND:
-        ApplySound(app, object, frame);
+        ApplySound(context, object, frame);
         break;
       case MOVIE_KQA:
-        ApplyKqa(app, i, object, frame);
+        ApplyKqa(context.kqa, i, object, frame);
         break;
       case MOVIE_KQB:
-        ApplyKqb(app, i, object, frame);
+        ApplyKqb(context.kqb, i, object, frame);
         break;
       case MOVIE_MODEL:
-        ApplyModel(app, i, object, frame);
+        ApplyModel(context.models, i, object, frame);
         break;
       case MOVIE_CAMERA:
-        ApplyCamera(app, object);
+        ApplyCamera(context.camera, object);
+        break;
+      case MOVIE_IMAGE:
+        // Drawn from these values by the image pass.
+        EvaluateMovieObject(object);
         break;
       default:
-        // Images are evaluated by the render pass and subtitles read by the text pass.
+        // Subtitles are read by the text pass from the current key.
         break;
     }
   }
 }
 
-void BuildMotionFrameTables(AppState& app) {
-  Movie& movie = *app.movie;
+void BuildMotionFrameTables(Movie& movie, const KqaSlotTable& kqa, const KqbSlotTable& kqb,
+                            const ModelSlotTable& models) {
   if (!movie.loaded) return;
   for (int i = 0; i < movie.objectCount; ++i) {
     MovieObject& object = movie.objects[i];
@@ -157,17 +143,17 @@ void BuildMotionFrameTables(AppState& app) {
       case MOVIE_KQA:
         // A 2D animation plays its own motion in step with the movie, looping within its length.
         BuildMotionFrameTable(object, movie.frameCount, [&](int32_t) {
-          return KqaSlotInUse(app, i) ? KqaMotionFrameCount(app, i) : NO_MOTION_LENGTH;
+          return KqaSlotInUse(kqa, i) ? KqaMotionFrameCount(kqa, i) : NO_MOTION_LENGTH;
         });
         break;
       case MOVIE_KQB:
         BuildMotionFrameTable(object, movie.frameCount, [&](int32_t motion) {
-          return KqbSlotInUse(app, i) ? KqbMotionFrameCount(app, i, motion) : NO_MOTION_LENGTH;
+          return KqbSlotInUse(kqb, i) ? KqbMotionFrameCount(kqb, i, motion) : NO_MOTION_LENGTH;
         });
         break;
       case MOVIE_MODEL:
         BuildMotionFrameTable(object, movie.frameCount, [&](int32_t motion) {
-          const ModelRecord* record = SlotRecord(app, i);
+          const ModelRecord* record = SlotRecord(models, i);
           if (record == nullptr || motion < 0 || motion >= MAX_MOTIONS) return NO_MOTION_LENGTH;
           return static_cast<int>(record->motions[motion].frameCount);
         });
@@ -178,10 +164,11 @@ void BuildMotionFrameTables(AppState& app) {
   }
 }
 
-void EvaluateMovieObject(AppState& app, int index) {
-  Movie& movie = *app.movie;
-  if (index < 0 || index >= movie.objectCount) return;
-  EvaluateMovieObject(movie.objects[index]);
+void EvaluateMovieImages(Movie& movie) {
+  for (int i = 0; i < movie.objectCount; ++i) {
+    MovieObject& object = movie.objects[i];
+    if (object.kind == MOVIE_IMAGE) EvaluateMovieObject(object);
+  }
 }
 
 }  // namespace kq

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
-#include "animation/matrix_math.h"
 #include "animation/mesh_corners.h"
 #include "animation/model_buffers.h"
 #include "app/app_state.h"
+#include "base/matrix_math.h"
 #include "display/graphics_device.h"
 #include "render/staging_buffer.h"
 #include "render/tessellation.h"

@@ -1,15 +1,15 @@
-// The movie-image pass: each image object is evaluated, placed by scale, turn about the screen's Z
-// axis and move, and drawn as a quad inset by a hundredth of its texture on every side.
+// The movie-image pass: each image object, from the values the movie step evaluated, is placed by
+// scale, turn about the screen's Z axis and move, and drawn as a quad inset by a hundredth of its
+// texture on every side.
 #include "render/movie_images.h"
 
 #include <cstdint>
 
-#include "animation/matrix_math.h"
 #include "app/app_state.h"
+#include "base/matrix_math.h"
 #include "display/graphics_device.h"
 #include "formats/image_slots.h"
 #include "formats/movie.h"
-#include "movie/movie_player.h"
 #include "render/screen_primitives.h"
 
 namespace kq {
@@ -32,7 +32,7 @@ int32_t ColourComponent(float value) {
 
 void DrawMovieImages(AppState& app) {
   if (app.device == nullptr) return;
-  Movie& movie = *app.movie;
+  const Movie& movie = *app.movie;
   constexpr float INSET_LOW = 0.01f;
   constexpr float INSET_HIGH = 0.99f;
   const float cornerU[4] = {INSET_LOW, INSET_HIGH, INSET_HIGH, INSET_LOW};
@@ -42,7 +42,6 @@ void DrawMovieImages(AppState& app) {
     if (object.kind != MOVIE_IMAGE || object.keyCount <= 0) continue;
     DeviceHandle texture = ImageSlotTexture(app, i);
     if (texture == 0) continue;
-    EvaluateMovieObject(app, i);
     const float* v = object.values;
     float width = 0.0f;
     float height = 0.0f;

@@ -1,10 +1,10 @@
 // The frame render pass.
 #include "render/render_frame.h"
 
-#include "anim2d/kqa_drawing.h"
 #include "app/app_state.h"
 #include "display/graphics_device.h"
 #include "formats/image_slots.h"
+#include "render/kqa_drawing.h"
 #include "render/kqb_drawing.h"
 #include "render/model_drawing.h"
 #include "render/movie_images.h"

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "animation/matrix_math.h"
 #include "animation/mesh_corners.h"
 #include "app/app_state.h"
+#include "base/matrix_math.h"
 #include "display/graphics_device.h"
 #include "render/model_drawing.h"
 #include "render/staging_buffer.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "animation/matrix_math.h"
+#include "base/matrix_math.h"
 
 namespace kq {
 namespace {

@@ -27,12 +27,16 @@ void GiveRecord(AppState& app, int slot, std::unique_ptr<ModelRecord> record) {
 
 }  // namespace
 
-ModelRecord* SlotRecord(AppState& app, int slot) {
-  return SlotInRange(slot) ? app.models->slots[slot].record.get() : nullptr;
+ModelRecord* SlotRecord(AppState& app, int slot) { return SlotRecord(*app.models, slot); }
+
+const ModelRecord* SlotRecord(const AppState& app, int slot) { return SlotRecord(*app.models, slot); }
+
+ModelRecord* SlotRecord(ModelSlotTable& models, int slot) {
+  return SlotInRange(slot) ? models.slots[slot].record.get() : nullptr;
 }
 
-const ModelRecord* SlotRecord(const AppState& app, int slot) {
-  return SlotInRange(slot) ? app.models->slots[slot].record.get() : nullptr;
+const ModelRecord* SlotRecord(const ModelSlotTable& models, int slot) {
+  return SlotInRange(slot) ? models.slots[slot].record.get() : nullptr;
 }
 
 SlotResources* SlotResourcesOf(AppState& app, int slot) {

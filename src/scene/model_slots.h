@@ -59,6 +59,8 @@ bool SelectModelMotion(ModelRecord* record, int motion);
 // The record and resources of a slot; null when the slot is empty or the number is outside 0..63.
 ModelRecord* SlotRecord(AppState& app, int slot);
 const ModelRecord* SlotRecord(const AppState& app, int slot);
+ModelRecord* SlotRecord(ModelSlotTable& models, int slot);
+const ModelRecord* SlotRecord(const ModelSlotTable& models, int slot);
 SlotResources* SlotResourcesOf(AppState& app, int slot);
 const SlotResources* SlotResourcesOf(const AppState& app, int slot);
 

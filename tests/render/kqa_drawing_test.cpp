@@ -1,6 +1,6 @@
 // The 2D-animation pass on the recording device: quads placed by anchors and chained parent
 // matrices, colours, texture coordinates, and the parts and slots that draw nothing.
-#include "anim2d/kqa_drawing.h"
+#include "render/kqa_drawing.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "anim2d/kqa_playback.h"
 #include "anim2d/kqa_slots.h"
-#include "animation/matrix_math.h"
+#include "base/matrix_math.h"
 #include "loading/kqa_loading.h"
 #include "render_fixture.h"
 #include "support/kqa_writer.h"
@@ -30,8 +30,8 @@ class KqaDrawing : public testing::RenderTest {
     tree.parts = parts;
     dir.Write("a.KQA", testing::WriteKqaTree(tree));
     ASSERT_TRUE(LoadKqa(App(), slot, "a.KQA"));
-    SetKqaPosition(App(), slot, 320.0f, 240.0f);
-    UpdateKqaAnimations(App());
+    SetKqaPosition(*App().kqa, slot, 320.0f, 240.0f);
+    UpdateKqaAnimations(*App().kqa);
     device.ClearCalls();
   }
   std::vector<std::vector<ScreenVertex>> Quads() {
@@ -104,7 +104,7 @@ TEST_F(KqaDrawing, HiddenUntexturedAndStoppedPartsDrawNothing) {
   DrawKqaAnimations(App());
   EXPECT_EQ(1u, Quads().size());
   device.ClearCalls();
-  HideAllKqa(App());
+  HideAllKqa(*App().kqa);
   DrawKqaAnimations(App());
   EXPECT_TRUE(Quads().empty());
 }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "animation/matrix_math.h"
 #include "animation/model_buffers.h"
+#include "base/matrix_math.h"
 #include "model_draw_fixture.h"
 #include "render/staging_buffer.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "animation/matrix_math.h"
+#include "base/matrix_math.h"
 #include "model_draw_fixture.h"
 #include "render/shadows_outlines.h"
 

@@ -26,7 +26,7 @@ class KqaLoad : public ::testing::Test {
   KqaLoad() : player(dir.Path()) {}
   AppState& App() { return *player; }
   const std::vector<std::string>& Messages() { return player.shell.messages; }
-  KqaAnimation& Animation(int slot = 0) { return *KqaAnimationOf(App(), slot); }
+  KqaAnimation& Animation(int slot = 0) { return *KqaAnimationOf(*App().kqa, slot); }
 
   testing::TempDir dir;
   testing::TestApp player;
@@ -57,7 +57,7 @@ TEST_F(KqaLoad, RefusalsGiveTheirMessages) {
     EXPECT_FALSE(LoadKqa(App(), slot, c.file));
     ASSERT_EQ(1u, Messages().size());
     EXPECT_EQ(c.message, Messages()[0]);
-    EXPECT_EQ(c.slotReset, KqaSlotInUse(App(), slot));
+    EXPECT_EQ(c.slotReset, KqaSlotInUse(*App().kqa, slot));
     if (c.slotReset) {
       // A refused version leaves an empty, active animation that is not drawn.
       EXPECT_EQ(1, App().kqa->slots[slot].active);
@@ -237,18 +237,18 @@ TEST_F(KqaLoad, HugeCountsInATinyFileReadNothingMuch) {
 TEST_F(KqaLoad, ReloadReplacesAndHideAllStopsDrawing) {
   dir.Write("mid.KQA", testing::WriteKqaHeader(2004010));
   ASSERT_TRUE(LoadKqa(App(), 0, "mid.KQA"));
-  KqaAnimation* first = KqaAnimationOf(App(), 0);
-  EXPECT_TRUE(SetKqaPosition(App(), 0, 320.0f, 240.0f));
+  KqaAnimation* first = KqaAnimationOf(*App().kqa, 0);
+  EXPECT_TRUE(SetKqaPosition(*App().kqa, 0, 320.0f, 240.0f));
   EXPECT_FLOAT_EQ(320.0f, first->kqaPositionX);
   ASSERT_TRUE(LoadKqa(App(), 0, "mid.KQA"));
-  EXPECT_NE(first, KqaAnimationOf(App(), 0));
+  EXPECT_NE(first, KqaAnimationOf(*App().kqa, 0));
   EXPECT_FLOAT_EQ(0.0f, Animation().kqaPositionX);
   ASSERT_TRUE(LoadKqa(App(), 5, "mid.KQA"));
-  HideAllKqa(App());
+  HideAllKqa(*App().kqa);
   EXPECT_EQ(0, Animation(0).playing);
   EXPECT_EQ(0, Animation(5).playing);
   EXPECT_EQ(1, App().kqa->slots[5].active);
-  EXPECT_FALSE(SetKqaPosition(App(), 3, 1.0f, 1.0f));
+  EXPECT_FALSE(SetKqaPosition(*App().kqa, 3, 1.0f, 1.0f));
   EXPECT_FALSE(LoadKqa(App(), 8, "mid.KQA"));
 }
 

@@ -1,11 +1,12 @@
 // 2D-animation playback: frame advance, parts shown and hidden by key, splined values with
-// clamped colours, and the inactive and hidden slots.
+// clamped colours, the part matrices chained through the parents, and the inactive and hidden slots.
 #include "anim2d/kqa_playback.h"
 
 #include <gtest/gtest.h>
 
 #include "anim2d/kqa_slots.h"
 #include "app/app_state.h"
+#include "base/matrix_math.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
 
@@ -15,15 +16,15 @@ namespace {
 class KqaPlayback : public ::testing::Test {
  protected:
   KqaPlayback() : player(dir.Path()) {
-    ResetKqaSlot(*player, 0);
-    animation = KqaAnimationOf(*player, 0);
+    ResetKqaSlot(*player->kqa, 0);
+    animation = KqaAnimationOf(*player->kqa, 0);
     animation->playing = 1;
   }
   AppState& App() { return *player; }
   std::vector<KqaKey>& Keys(int part) { return animation->parts[part].keyLists[0].keys; }
   void Step() {
-    StepKqaAnimations(App());
-    UpdateKqaAnimations(App());
+    StepKqaAnimations(*App().kqa);
+    UpdateKqaAnimations(*App().kqa);
   }
   const KqaPartValues& Part(int p) { return animation->parts[p].current; }
 
@@ -39,7 +40,7 @@ TEST_F(KqaPlayback, KeyedVisibilityShowsFramesBeforeTheHidingKey) {
   hidden.visible = 0;
   Keys(1) = {shown, hidden};
   // The first step moves frame 0 to 1; evaluate frame 0 first by hand.
-  UpdateKqaAnimations(App());
+  UpdateKqaAnimations(*App().kqa);
   EXPECT_EQ(1, Part(1).visible);
   for (int frame = 1; frame < 120; ++frame) {
     Step();
@@ -58,7 +59,7 @@ TEST_F(KqaPlayback, ValuesAreSplinedAndImagesSwitchAtTheKey) {
   b.image = 2;
   Keys(1) = {a, b};
   animation->currentFrame = 15;
-  UpdateKqaAnimations(App());
+  UpdateKqaAnimations(*App().kqa);
   EXPECT_EQ(0, animation->parts[1].poseKey);
   EXPECT_FLOAT_EQ(0.5f, animation->parts[1].poseBlend);
   // Two keys: prev = next2 = the other key, so the spline gives the midpoint at t = 0.5.
@@ -67,7 +68,7 @@ TEST_F(KqaPlayback, ValuesAreSplinedAndImagesSwitchAtTheKey) {
   EXPECT_FLOAT_EQ(2.0f, Part(1).scaleX);
   EXPECT_EQ(0, Part(1).image);
   animation->currentFrame = 45;  // wrap segment from key 1 back to key 0
-  UpdateKqaAnimations(App());
+  UpdateKqaAnimations(*App().kqa);
   EXPECT_EQ(1, animation->parts[1].poseKey);
   EXPECT_EQ(2, Part(1).image);
 }
@@ -92,12 +93,12 @@ TEST_F(KqaPlayback, OvershootingColoursAreClampedAndTruncated) {
       {0, 0.5f, 127},  // raw 127.5, truncated
   };
   for (const Case& c : cases) {
-    EvaluateKqaPart(App(), 0, 1, c.key, c.t);
+    EvaluateKqaPart(*App().kqa, 0, 1, c.key, c.t);
     EXPECT_EQ(c.r, Part(1).r) << c.key;
   }
   for (int frame = 0; frame < 60; ++frame) {
     animation->currentFrame = frame;
-    UpdateKqaAnimations(App());
+    UpdateKqaAnimations(*App().kqa);
     EXPECT_GE(Part(1).r, 0) << frame;
     EXPECT_LE(Part(1).r, 255) << frame;
   }
@@ -120,7 +121,7 @@ TEST_F(KqaPlayback, EmptyAndSingleKeyLists) {
 }
 
 TEST_F(KqaPlayback, HiddenAnimationsKeepCountingInactiveSlotsDoNot) {
-  HideAllKqa(App());
+  HideAllKqa(*App().kqa);
   for (int i = 0; i < 3; ++i) Step();
   EXPECT_EQ(3, animation->currentFrame);
   App().kqa->slots[0].active = 0;
@@ -137,6 +138,35 @@ TEST_F(KqaPlayback, ZeroLengthMotionStaysAtFrameZero) {
   for (int i = 0; i < 3; ++i) Step();
   EXPECT_EQ(0, animation->currentFrame);
   EXPECT_FLOAT_EQ(0.0f, animation->parts[1].poseBlend);
+}
+
+TEST_F(KqaPlayback, TheStepChainsThePartMatricesThroughTheParents) {
+  animation->partCount = 3;
+  animation->partParents[2] = 1;
+  KqaKey parent;
+  parent.x = 10.0f;
+  parent.y = 20.0f;
+  KqaKey child;
+  child.x = 1.0f;
+  child.y = 2.0f;
+  Keys(1) = {parent};
+  Keys(2) = {child};
+  KqaSlot& slot = App().kqa->slots[0];
+  const struct {
+    bool imageZero;  // without an image 0 ever loaded, every part stays where it is
+    Vec3 parentOrigin;
+    Vec3 childOrigin;
+  } cases[] = {{true, {10, 20, 0}, {11, 22, 0}}, {false, {0, 0, 0}, {0, 0, 0}}};
+  for (const auto& c : cases) {
+    slot.imageZeroLoaded = c.imageZero;
+    UpdateKqaAnimations(*App().kqa);
+    const Vec3 p = TransformPoint({0, 0, 0}, slot.chainedMatrices[1]);
+    const Vec3 q = TransformPoint({0, 0, 0}, slot.chainedMatrices[2]);
+    EXPECT_FLOAT_EQ(c.parentOrigin.x, p.x) << c.imageZero;
+    EXPECT_FLOAT_EQ(c.parentOrigin.y, p.y) << c.imageZero;
+    EXPECT_FLOAT_EQ(c.childOrigin.x, q.x) << c.imageZero;
+    EXPECT_FLOAT_EQ(c.childOrigin.y, q.y) << c.imageZero;
+  }
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "animation/matrix_math.h"
 #include "animation/step_animations.h"
+#include "base/matrix_math.h"
 #include "model_fixture.h"
 #include "scene/bone_binding.h"
 

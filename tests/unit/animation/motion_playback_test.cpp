@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
-#include "animation/matrix_math.h"
-#include "animation/playback_advance.h"
 #include "animation/step_animations.h"
+#include "base/matrix_math.h"
+#include "base/playback_advance.h"
 #include "model_fixture.h"
 
 namespace kq {

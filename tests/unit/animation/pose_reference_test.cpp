@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "animation/matrix_math.h"
 #include "animation/motion_playback.h"
+#include "base/matrix_math.h"
 #include "model_fixture.h"
 #include "scene/bone_binding.h"
 

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <memory>
 
-#include "animation/matrix_math.h"
 #include "app/app_state.h"
+#include "base/matrix_math.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
 

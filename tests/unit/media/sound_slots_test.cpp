@@ -58,10 +58,10 @@ TEST_F(SoundTest, PlaysRotateOverSevenChannelsAndTheEighthCutsTheFirst) {
   for (int slot = 1; slot <= 8; ++slot) LoadSound(*player->sounds, *player->files, slot, "beep.wav");
   for (int slot = 1; slot <= 7; ++slot) {
     player->stepCount = static_cast<uint64_t>(10 + slot);
-    PlaySound(*player->sounds, *player->mixer, slot, player->stepCount);
+    PlaySound(*player->sounds, *player->mixer, player->stepCount, slot);
   }
   for (int channel = 1; channel <= 7; ++channel) EXPECT_TRUE(player->mixer->ChannelPlaying(channel));
-  PlaySound(*player->sounds, *player->mixer, 8, player->stepCount);
+  PlaySound(*player->sounds, *player->mixer, player->stepCount, 8);
   const std::vector<SoundPlay>& plays = player->sounds->plays;
   ASSERT_EQ(plays.size(), 8u);
   const int channels[] = {2, 3, 4, 5, 6, 7, 1, 2};
@@ -80,7 +80,7 @@ TEST_F(SoundTest, PlaysOfASlotShareItsClip) {
   LoadSound(*player->sounds, *player->files, 4, "beep.wav");
   const SharedSoundClip& clip = player->sounds->clips[4];
   for (int k = 0; k < 3; ++k)
-    PlaySound(*player->sounds, *player->mixer, 4, player->stepCount);  // channels 2, 3, 4
+    PlaySound(*player->sounds, *player->mixer, player->stepCount, 4);  // channels 2, 3, 4
   for (int channel = 2; channel <= 4; ++channel)
     EXPECT_EQ(player->mixer->ChannelClip(channel), clip) << channel;
   EXPECT_EQ(clip.use_count(), 4);
@@ -92,13 +92,13 @@ TEST_F(SoundTest, PlaysOfASlotShareItsClip) {
 TEST_F(SoundTest, UnloadedSlotsPlayNothingButABrokenLoadedSlotStillTakesAChannel) {
   dir.Write("beep.wav", Beep());
   LoadSound(*player->sounds, *player->files, 3, "beep.wav");
-  PlaySound(*player->sounds, *player->mixer, 3, player->stepCount);  // channel 2
-  PlaySound(*player->sounds, *player->mixer, 4, player->stepCount);  // not loaded: nothing, the counter stays
-  PlaySound(*player->sounds, *player->mixer, 100, player->stepCount);
+  PlaySound(*player->sounds, *player->mixer, player->stepCount, 3);  // channel 2
+  PlaySound(*player->sounds, *player->mixer, player->stepCount, 4);  // not loaded: nothing, the counter stays
+  PlaySound(*player->sounds, *player->mixer, player->stepCount, 100);
   EXPECT_EQ(player->mixer->ChannelCounter(), 2);
   LoadSound(*player->sounds, *player->files, 5, "missing.wav");
   for (int i = 0; i < 6; ++i)
-    PlaySound(*player->sounds, *player->mixer, 5, player->stepCount);  // channels 3..7, then 1
+    PlaySound(*player->sounds, *player->mixer, player->stepCount, 5);  // channels 3..7, then 1
   PlaySound(*player->sounds, *player->mixer, 5,
             player->stepCount);  // channel 2: the beep is cut, silence plays
   EXPECT_FALSE(player->mixer->ChannelPlaying(2));
@@ -119,7 +119,7 @@ TEST_F(SoundTest, ASoundReplacedWhileItPlaysGoesOnWithItsOldSamples) {
   };
   LoadSound(*player->sounds, *player->files, 1, "high.wav");
   std::weak_ptr<const SoundClip> first = player->sounds->clips[1];
-  PlaySound(*player->sounds, *player->mixer, 1, player->stepCount);
+  PlaySound(*player->sounds, *player->mixer, player->stepCount, 1);
   EXPECT_EQ(mixLeft(10), std::vector<float>(10, 0.5f));
 
   // The slot gets another sound, then one that is not there: the play goes on as it began, with
@@ -133,7 +133,7 @@ TEST_F(SoundTest, ASoundReplacedWhileItPlaysGoesOnWithItsOldSamples) {
 
   // A play of the new sound sounds beside the rest of the old one, which ends at its own length.
   LoadSound(*player->sounds, *player->files, 1, "low.wav");
-  PlaySound(*player->sounds, *player->mixer, 1, player->stepCount);
+  PlaySound(*player->sounds, *player->mixer, player->stepCount, 1);
   std::vector<float> left = mixLeft(110);
   EXPECT_EQ(left[0], 0.25f);
   EXPECT_EQ(left[79], 0.25f);

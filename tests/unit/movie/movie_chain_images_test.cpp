@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "app/main_loop.h"
+#include "app/movie_control.h"
 #include "base/fixed_text.h"
 #include "formats/image_slots.h"
 #include "formats/image_table.h"
 #include "formats/movie.h"
 #include "loading/movie_loading.h"
-#include "movie/movie_player.h"
 #include "render/movie_images.h"
 #include "scene/model_slots.h"
 #include "support/kqi_writer.h"

@@ -1,6 +1,7 @@
 // The movie's drawing on a recording device: image corners placed by scale, turn and move, colours
 // clamped, the inset texture coordinates, index order and the objects left out; and the subtitles
-// the text pass draws while a movie is loaded.
+// the text pass draws while a movie is loaded; the image values come from the movie step, also when
+// several steps run before one frame.
 #include "render/movie_images.h"
 
 #include <gtest/gtest.h>
@@ -8,9 +9,10 @@
 #include <cmath>
 #include <vector>
 
+#include "app/main_loop.h"
+#include "app/movie_control.h"
 #include "formats/image_slots.h"
 #include "formats/movie.h"
-#include "movie/movie_player.h"
 #include "render/screen_text.h"
 #include "render/text_font.h"
 #include "render/text_pass.h"
@@ -115,6 +117,56 @@ TEST_F(MovieImagesTest, OnlyImageObjectsWithATextureAreDrawnInIndexOrder) {
   ASSERT_EQ(quads.size(), 2u);
   EXPECT_EQ(quads[0][0].x, 5.0f);
   EXPECT_EQ(quads[1][0].x, 350.0f);
+}
+
+// An image moving from x 0 at frame 0 to x 100 at frame 10; its corners are 50 either side.
+KqvMovie MovingImage() {
+  KqvMovie movie;
+  KqvObject image = Image("wide.kqi", KqvPlacementKey(0, 0, 240));
+  image.keys.push_back(KqvPlacementKey(10, 100, 240));
+  movie.objects.push_back(image);
+  return movie;
+}
+
+TEST_F(MovieImagesTest, TheMovieStepEvaluatesTheImagesWithoutAFrameBeingDrawn) {
+  Play(MovingImage());
+  player->device = nullptr;                                           // no frame draws anything
+  EXPECT_EQ(player->movie->objects[0].values[MOVIE_POSITION], 0.0f);  // from the load
+  RunStepBatch(*player, 5);
+  EXPECT_EQ(player->movie->currentFrame, 5);
+  EXPECT_FLOAT_EQ(player->movie->objects[0].values[MOVIE_POSITION], 50.0f);
+}
+
+TEST_F(MovieImagesTest, TheImagePassDrawsTheStoredValuesAndChangesNothing) {
+  Play(MovingImage());
+  MovieObject& object = player->movie->objects[0];
+  object.values[MOVIE_POSITION] = 200.0f;
+  const MovieObject before = object;
+  DrawMovieImages(*player);
+  auto quads = Quads();
+  ASSERT_EQ(quads.size(), 1u);
+  EXPECT_EQ(quads[0][0].x, 150.0f);
+  for (int v = 0; v < MOVIE_VALUE_COUNT; ++v) EXPECT_EQ(object.values[v], before.values[v]) << v;
+}
+
+TEST_F(MovieImagesTest, ABatchOfStepsDrawsTheImageWhereTheLastStepLeftIt) {
+  Play(MovingImage());
+  device.keepCalls = true;
+  const struct {
+    int steps;
+    float left;                                      // the first corner's x in the frame after the batch
+  } cases[] = {{1, -43.0f}, {4, 0.0f}, {5, 50.0f}};  // frames 1, 5 and 10
+  const DeviceHandle texture = ImageSlotTexture(*player, 0);
+  for (const auto& c : cases) {
+    device.ClearCalls();
+    RunStepBatch(*player, c.steps);
+    std::vector<std::vector<ScreenVertex>> images;
+    for (const DeviceCall* call : device.CallsOf(DeviceOp::DrawPrimitiveUP)) {
+      if (call->state.texture == texture) images.push_back(call->VerticesAs<ScreenVertex>());
+    }
+    ASSERT_EQ(images.size(), 1u) << c.steps;
+    EXPECT_EQ(images[0][0].x, c.left) << c.steps;
+  }
 }
 
 TEST_F(MovieImagesTest, SubtitleObjectsSwitchTheTextPassToTheSubtitleFontWhileTheMovieIsLoaded) {

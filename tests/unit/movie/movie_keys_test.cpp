@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "animation/matrix_math.h"
+#include "base/matrix_math.h"
 
 namespace kq {
 namespace {

@@ -1,17 +1,16 @@
 // Loading and playing movies in a whole player: the load messages and the default movie, frames
 // applied per step with looping, chaining and the stop request, sounds on frame 1 and at key
 // changes, the camera's halved eye z, model objects with their motions, music and stopping.
-#include "movie/movie_player.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "animation/matrix_math.h"
 #include "app/main_loop.h"
 #include "app/media_control.h"
+#include "app/movie_control.h"
 #include "base/fixed_text.h"
+#include "base/matrix_math.h"
 #include "formats/image_slots.h"
 #include "formats/movie.h"
 #include "loading/movie_loading.h"

@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "animation/matrix_math.h"
+#include "base/matrix_math.h"
 #include "formats/x_file_reader.h"
 #include "support/x_writer.h"
 

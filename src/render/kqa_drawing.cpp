@@ -1,10 +1,10 @@
-// The 2D-animation pass: part matrices chained through the parents, then one textured screen quad
-// per visible part, placed by its image's anchor.
-#include "anim2d/kqa_drawing.h"
+// The 2D-animation pass: one textured screen quad per visible part, placed by its image's anchor
+// and the part matrix the step chained through the parents.
+#include "render/kqa_drawing.h"
 
 #include "anim2d/kqa_slot_table.h"
-#include "animation/matrix_math.h"
 #include "app/app_state.h"
+#include "base/matrix_math.h"
 #include "display/graphics_device.h"
 #include "render/screen_primitives.h"
 
@@ -12,42 +12,6 @@ namespace kq {
 namespace {
 
 int32_t ClampChannel(int32_t c) { return c < 0 ? 0 : (c > 255 ? 255 : c); }
-
-// The parent a part chains to: 0 (none) for a parent outside the parts in use.
-int ParentOf(const KqaAnimation& animation, int part, int partCount) {
-  const int parent = animation.partParents[part];
-  return parent >= 1 && parent < partCount ? parent : 0;
-}
-
-// The chained matrix of `part`, its ancestors' chains made first. A parent that is still being
-// chained (a loop of parents) counts as no parent.
-void ChainPart(KqaSlot& slot, const KqaAnimation& animation, int part, int partCount, uint8_t* state) {
-  if (state[part] == 2) return;
-  state[part] = 1;
-  const int parent = ParentOf(animation, part, partCount);
-  if (parent == 0 || state[parent] == 1) {
-    slot.chainedMatrices[part] = slot.localMatrices[part];
-  } else {
-    ChainPart(slot, animation, parent, partCount, state);
-    slot.chainedMatrices[part] = MatrixMultiply(slot.localMatrices[part], slot.chainedMatrices[parent]);
-  }
-  state[part] = 2;
-}
-
-void BuildPartMatrices(KqaSlot& slot) {
-  const KqaAnimation* animation = slot.animation.get();
-  if (animation == nullptr) return;
-  const int partCount = animation->partCount < MAX_KQA_PARTS ? animation->partCount : MAX_KQA_PARTS;
-  for (int p = 0; p < partCount; ++p) {
-    const KqaPartValues& v = animation->parts[p].current;
-    slot.localMatrices[p] =
-        (p == 0 || !slot.imageZeroLoaded)
-            ? MatrixIdentity()
-            : ComposeObjectMatrix(v.x, v.y, 0.0f, 0.0f, 0.0f, -v.rotation, v.scaleX, v.scaleY, 0.0f);
-  }
-  uint8_t state[MAX_KQA_PARTS] = {};
-  for (int p = 0; p < partCount; ++p) ChainPart(slot, *animation, p, partCount, state);
-}
 
 void DrawPart(AppState& app, const KqaSlot& slot, const KqaAnimation& animation, int part) {
   const KqaPartValues& v = animation.parts[part].current;
@@ -84,11 +48,8 @@ void DrawPart(AppState& app, const KqaSlot& slot, const KqaAnimation& animation,
 }  // namespace
 
 void DrawKqaAnimations(AppState& app) {
-  for (KqaSlot& slot : app.kqa->slots) {
-    if (slot.active == 1) BuildPartMatrices(slot);
-  }
   if (app.device == nullptr) return;
-  for (KqaSlot& slot : app.kqa->slots) {
+  for (const KqaSlot& slot : app.kqa->slots) {
     const KqaAnimation* animation = slot.animation.get();
     if (slot.active != 1 || animation == nullptr || animation->playing != 1) continue;
     const int partCount = animation->partCount < MAX_KQA_PARTS ? animation->partCount : MAX_KQA_PARTS;

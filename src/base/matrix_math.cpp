@@ -1,6 +1,6 @@
 // Matrix, quaternion and spline functions. Every operation is single precision and evaluated in the
 // order written, because animation content was authored against exactly these results.
-#include "animation/matrix_math.h"
+#include "base/matrix_math.h"
 
 #include <cmath>
 

@@ -5,7 +5,8 @@ namespace kq {
 
 struct AppState;
 
-// Draws the occupied 2D-animation slots (called by the frame render pass after the KQB pass).
+// Draws the playing 2D-animation slots from the part matrices the step built (called by the frame
+// render pass after the KQB pass). Changes nothing in the slots.
 void DrawKqaAnimations(AppState& app);
 
 }  // namespace kq

@@ -1,5 +1,5 @@
 // Matrix, quaternion and spline functions: exact results worked out from their defining formulas.
-#include "animation/matrix_math.h"
+#include "base/matrix_math.h"
 
 #include <gtest/gtest.h>
 
