@@ -99,8 +99,8 @@ TEST_F(SoundTest, UnloadedSlotsPlayNothingButABrokenLoadedSlotStillTakesAChannel
   LoadSound(*player->sounds, *player->files, 5, "missing.wav");
   for (int i = 0; i < 6; ++i)
     PlaySound(*player->sounds, *player->mixer, player->stepCount, 5);  // channels 3..7, then 1
-  PlaySound(*player->sounds, *player->mixer, 5,
-            player->stepCount);  // channel 2: the beep is cut, silence plays
+  // Channel 2: the beep is cut, silence plays.
+  PlaySound(*player->sounds, *player->mixer, player->stepCount, 5);
   EXPECT_FALSE(player->mixer->ChannelPlaying(2));
   EXPECT_EQ(player->sounds->plays.size(), 8u);
 }
