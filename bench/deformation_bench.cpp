@@ -106,10 +106,10 @@ void BM_DeformModelsFullCapacity(benchmark::State& state) {
   testing::TempDir dir;
   testing::TestApp app(dir.Path());
   app->skinningLevel = 6;
-  Model3_Init(*app, 0);
-  ModelRecord& record = *SlotRecord(*app, 0);
+  Model3_Init(*app->models, 0);
+  ModelRecord& record = *SlotRecord(*app->models, 0);
   BuildSheet(record);
-  SetModelDrawMode(*app, 0, static_cast<int>(state.range(0)));
+  SetModelDrawMode(*app->models, app->skinningLevel, 0, static_cast<int>(state.range(0)));
   BuildRestMatrices(*app);
   DeformModels(*app);  // builds the mode's buffers once
   for (auto _ : state) {
@@ -127,14 +127,14 @@ void BM_BuildBonePoses64Slots(benchmark::State& state) {
   testing::TempDir dir;
   testing::TestApp app(dir.Path());
   for (int slot = 0; slot < MAX_MODEL_SLOTS; ++slot) {
-    Model3_Init(*app, slot);
-    SetUpBones(*SlotRecord(*app, slot));
-    SlotRecord(*app, slot)->currentFrame = slot % FRAMES;
+    Model3_Init(*app->models, slot);
+    SetUpBones(*SlotRecord(*app->models, slot));
+    SlotRecord(*app->models, slot)->currentFrame = slot % FRAMES;
   }
   BuildRestMatrices(*app);
   for (auto _ : state) {
     for (int slot = 0; slot < MAX_MODEL_SLOTS; ++slot) {
-      ModelRecord& record = *SlotRecord(*app, slot);
+      ModelRecord& record = *SlotRecord(*app->models, slot);
       record.currentFrame = (record.currentFrame + 1) % FRAMES;
     }
     BuildBonePoses(*app);

@@ -162,16 +162,16 @@ void RunImport(benchmark::State& state, const std::string& directory, const std:
                Import import) {
   testing::TestApp player(directory);
   import(*player, 0, name);
-  const ModelRecord* record = SlotRecord(*player, 0);
+  const ModelRecord* record = SlotRecord(*player->models, 0);
   if (record == nullptr || record->faceCount == 0) {
     state.SkipWithError(("nothing loaded from " + name).c_str());
     return;
   }
   for (auto _ : state) {
     import(*player, 0, name);
-    benchmark::DoNotOptimize(SlotRecord(*player, 0));
+    benchmark::DoNotOptimize(SlotRecord(*player->models, 0));
   }
-  state.counters["faces"] = static_cast<double>(SlotRecord(*player, 0)->faceCount);
+  state.counters["faces"] = static_cast<double>(SlotRecord(*player->models, 0)->faceCount);
 }
 
 void RunAssimp(benchmark::State& state, const std::string& path) {
@@ -229,9 +229,9 @@ std::string SamplesDir() { return std::filesystem::path(KQ_SAMPLES_DIR).lexicall
 void RunFreshRecord(benchmark::State& state) {
   testing::TestApp player(Generated().dir.Path());
   for (auto _ : state) {
-    SetFullCapacityFlag(*player);
-    Model3_Init(*player, 0);
-    benchmark::DoNotOptimize(SlotRecord(*player, 0));
+    SetFullCapacityFlag(*player->models);
+    Model3_Init(*player->models, 0);
+    benchmark::DoNotOptimize(SlotRecord(*player->models, 0));
   }
 }
 
@@ -256,7 +256,7 @@ void RegisterAll() {
       std::string directory = folder.string();
       testing::TestApp probe(directory);
       format.import(*probe, 0, file);
-      const ModelRecord* record = SlotRecord(*probe, 0);
+      const ModelRecord* record = SlotRecord(*probe->models, 0);
       if (record == nullptr || record->faceCount == 0) continue;  // refused: nothing to time
       benchmark::RegisterBenchmark(("Ours/sample/" + label).c_str(), [format, directory,
                                                                       file](benchmark::State& s) {

@@ -63,11 +63,11 @@ void BM_LoadKqp10000Faces(benchmark::State& state) {
   dir.Write("big.kqp", testing::WriteKqp(BigModel()));
   testing::TestApp app(dir.Path());
   for (auto _ : state) {
-    Model3_Init(*app, 0);
+    Model3_Init(*app->models, 0);
     LoadModelFile(*app, 0, "big.kqp");
-    benchmark::DoNotOptimize(SlotRecord(*app, 0));
+    benchmark::DoNotOptimize(SlotRecord(*app->models, 0));
   }
-  state.counters["faces"] = SlotRecord(*app, 0)->faceCount;
+  state.counters["faces"] = SlotRecord(*app->models, 0)->faceCount;
 }
 BENCHMARK(BM_LoadKqp10000Faces)->Unit(benchmark::kMillisecond);
 

@@ -13,6 +13,7 @@
 #include "gl/egl_context.h"
 #include "gl/gl_device.h"
 #include "render/render_frame.h"
+#include "render/screen_text.h"
 #include "render/text_pass.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
@@ -41,7 +42,7 @@ void PrintBusyTable(AppState& app, int characters) {
       "\x81\x42\x93\xfa";
   for (int i = 0; i < MAX_SCREEN_TEXT; ++i) {
     std::string text = i % 2 == 0 ? halfWidth.substr(0, characters) : fullWidth.substr(0, characters);
-    PrintText(app, (i % 4) * 160, (i / 4) * 15, text);
+    PrintText(app.text, app.frame.stepsRemaining, (i % 4) * 160, (i / 4) * 15, text);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "animation/bone_deformation.h"
 #include "app/app_state.h"
+#include "app/scene_camera.h"
 #include "base/clock.h"
 #include "formats/model_record.h"
 #include "gl/egl_context.h"
@@ -31,9 +32,9 @@ static_assert(GRID * GRID == MAX_FACES);
 // A full-capacity grid model centred on its origin, skinned to a bone chain along x so that the
 // faces where the bone changes are mixed (drawn from the CPU arrays in draw mode 3).
 void BuildGridModel(AppState& app, int slot, int drawMode) {
-  SetFullCapacityFlag(app);
-  Model3_Init(app, slot);
-  ModelRecord& r = *SlotRecord(app, slot);
+  SetFullCapacityFlag(*app.models);
+  Model3_Init(*app.models, slot);
+  ModelRecord& r = *SlotRecord(*app.models, slot);
   const int columns = GRID + 1;
   const int vertices = columns * columns;
   r.vertexCount = r.normalCount = r.colorCount = r.uvCount = static_cast<uint16_t>(vertices);
@@ -74,8 +75,8 @@ void BuildGridModel(AppState& app, int slot, int drawMode) {
   r.drawMode = drawMode;  // as the draw-mode setter leaves it on a device with vertex blending
   r.drawModeChanged = 1;
   // Sixteen models of 100 x 100 units in a 4 x 4 arrangement in front of the default camera.
-  SetModelScale(app, slot, 0.05f, 0.05f, 0.05f);
-  SetModelPosition(app, slot, (slot % 4 - 1.5f) * 5.5f, (slot / 4 - 1.5f) * 5.5f, 0.0f);
+  SetModelScale(*app.models, slot, 0.05f, 0.05f, 0.05f);
+  SetModelPosition(*app.models, slot, (slot % 4 - 1.5f) * 5.5f, (slot / 4 - 1.5f) * 5.5f, 0.0f);
 }
 
 struct Player {
@@ -101,7 +102,7 @@ int64_t SetUpModels(AppState& app, int drawMode) {
 
 // Faces of slot 0 drawn from the CPU arrays: all of them in draw mode 0, the mixed ones in mode 3.
 double CpuFaces(AppState& app) {
-  const SlotResources* resources = SlotResourcesOf(app, 0);
+  const SlotResources* resources = SlotResourcesOf(*app.models, 0);
   const BonePairBatches* batches = resources->buffers.bonePairBatches.get();
   if (batches == nullptr) return MAX_FACES;
   double count = 0;
@@ -166,7 +167,7 @@ void BM_DrawModelSlotsGl(benchmark::State& state) {
   for (size_t i = 0; i + 3 < pixels.size(); i += 4)
     covered += (pixels[i] | pixels[i + 1] | pixels[i + 2]) != 0;
   state.counters["coveredPixels"] = covered;
-  FreeAllModelSlots(*player.app);  // the shared device outlives this player
+  FreeAllModelSlots(*player.app->models);  // the shared device outlives this player
 }
 // drawMode -1: the frame without models (clear, states and read-back), for reference.
 BENCHMARK(BM_DrawModelSlotsGl)->ArgName("drawMode")->Arg(-1)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);

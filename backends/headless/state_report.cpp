@@ -49,7 +49,7 @@ json TextSection(const AppState& app) {
 json ModelsSection(const AppState& app) {
   json models = json::array();
   for (int slot = 0; slot < MAX_MODEL_SLOTS; ++slot) {
-    const ModelRecord* r = SlotRecord(app, slot);
+    const ModelRecord* r = SlotRecord(*app.models, slot);
     if (r == nullptr) continue;
     json textures = json::array();
     for (int i = 0; i < r->textureCount && i < MAX_TEXTURES; ++i) {

@@ -242,8 +242,8 @@ void DeformModels(AppState& app) {
   BuildRestMatrices(app);
   BuildBonePoses(app);
   for (int slot = 0; slot < MAX_MODEL_SLOTS; ++slot) {
-    ModelRecord* record = SlotRecord(app, slot);
-    SlotResources* resources = SlotResourcesOf(app, slot);
+    ModelRecord* record = SlotRecord(*app.models, slot);
+    SlotResources* resources = SlotResourcesOf(*app.models, slot);
     if (record == nullptr || resources == nullptr) continue;
     BuildModelWorldMatrix(*record, *resources);
     if (record->animated == 1) DeformModel(app.device, *record, *resources);

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "animation/model_buffers.h"
 #include "formats/model_record.h"
+#include "scene/model_buffers.h"
 
 namespace kq {
 

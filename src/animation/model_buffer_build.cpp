@@ -12,9 +12,9 @@
 
 #include "animation/mesh_corners.h"
 #include "animation/model_buffer_access.h"
-#include "animation/model_buffers.h"
 #include "app/app_state.h"
 #include "formats/model_record.h"
+#include "scene/model_buffers.h"
 #include "scene/model_slots.h"
 #include "scene/slot_resources.h"
 
@@ -399,8 +399,8 @@ void RebuildModelBuffers(GraphicsDevice* device, ModelRecord& record, SlotResour
 
 void RebuildModelBuffers(AppState& app) {
   for (int slot = 0; slot < MAX_MODEL_SLOTS; ++slot) {
-    ModelRecord* record = SlotRecord(app, slot);
-    SlotResources* resources = SlotResourcesOf(app, slot);
+    ModelRecord* record = SlotRecord(*app.models, slot);
+    SlotResources* resources = SlotResourcesOf(*app.models, slot);
     if (record == nullptr || resources == nullptr) continue;
     if (record->vertexCount < 1 || record->drawModeChanged != 1) continue;
     RebuildModelBuffers(app.device, *record, *resources);

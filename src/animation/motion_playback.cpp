@@ -157,8 +157,8 @@ void LocateMotionKeys(ModelRecord& record) {
 }
 
 void LocateMotionKeys(AppState& app, int slot) {
-  ModelRecord* record = SlotRecord(app, slot);
-  if (record != nullptr && SlotResourcesOf(app, slot) != nullptr) LocateMotionKeys(*record);
+  ModelRecord* record = SlotRecord(*app.models, slot);
+  if (record != nullptr && SlotResourcesOf(*app.models, slot) != nullptr) LocateMotionKeys(*record);
 }
 
 void EvaluateBoneKey(ModelRecord& record, const SlotResources& resources, int b, int key, float t) {
@@ -167,15 +167,15 @@ void EvaluateBoneKey(ModelRecord& record, const SlotResources& resources, int b,
 }
 
 void EvaluateBoneKey(AppState& app, int slot, int bone, int key, float t) {
-  ModelRecord* record = SlotRecord(app, slot);
-  const SlotResources* resources = SlotResourcesOf(app, slot);
+  ModelRecord* record = SlotRecord(*app.models, slot);
+  const SlotResources* resources = SlotResourcesOf(*app.models, slot);
   if (record != nullptr && resources != nullptr) EvaluateBoneKey(*record, *resources, bone, key, t);
 }
 
 void BuildRestMatrices(AppState& app) {
   for (int slot = 0; slot < MAX_MODEL_SLOTS; ++slot) {
-    ModelRecord* record = SlotRecord(app, slot);
-    SlotResources* resources = SlotResourcesOf(app, slot);
+    ModelRecord* record = SlotRecord(*app.models, slot);
+    SlotResources* resources = SlotResourcesOf(*app.models, slot);
     if (record != nullptr && resources != nullptr) BuildSlotRestMatrices(*record, *resources);
   }
 }
@@ -201,8 +201,8 @@ void BuildBonePoses(ModelRecord& record, SlotResources& resources) {
 
 void BuildBonePoses(AppState& app) {
   for (int slot = 0; slot < MAX_MODEL_SLOTS; ++slot) {
-    ModelRecord* record = SlotRecord(app, slot);
-    SlotResources* resources = SlotResourcesOf(app, slot);
+    ModelRecord* record = SlotRecord(*app.models, slot);
+    SlotResources* resources = SlotResourcesOf(*app.models, slot);
     if (record != nullptr && resources != nullptr) BuildBonePoses(*record, *resources);
   }
 }
@@ -212,15 +212,15 @@ void BuildModelWorldMatrix(const ModelRecord& record, SlotResources& resources) 
 }
 
 void BuildModelWorldMatrix(AppState& app, int slot) {
-  const ModelRecord* record = SlotRecord(app, slot);
-  SlotResources* resources = SlotResourcesOf(app, slot);
+  const ModelRecord* record = SlotRecord(*app.models, slot);
+  SlotResources* resources = SlotResourcesOf(*app.models, slot);
   if (record != nullptr && resources != nullptr) BuildModelWorldMatrix(*record, *resources);
 }
 
 void AdvanceModelSlots(AppState& app) {
   for (int slot = 0; slot < MAX_MODEL_SLOTS; ++slot) {
-    ModelRecord* record = SlotRecord(app, slot);
-    if (record == nullptr || SlotResourcesOf(app, slot) == nullptr) continue;
+    ModelRecord* record = SlotRecord(*app.models, slot);
+    if (record == nullptr || SlotResourcesOf(*app.models, slot) == nullptr) continue;
     AdvancePlayback(record->currentFrame, record->frameAccumulator, CurrentFrameCount(*record),
                     [record] { LocateMotionKeys(*record); });
   }

@@ -8,14 +8,23 @@
 #include "formats/script_program.h"
 #include "media/media_init.h"
 #include "media/media_state.h"
-#include "render/video_frame_pass.h"
 #include "media/mixer.h"
 #include "media/model_sounds.h"
 #include "media/sound_slots.h"
+#include "render/slot_release.h"
 #include "render/staging_buffer.h"
+#include "render/video_frame_pass.h"
 #include "scene/model_slots.h"
 
 namespace kq {
+namespace {
+
+// A freed model slot's device objects go back to the device the player runs on at that moment.
+void ReleaseSlotOnDevice(void* context, int /*slot*/, SlotResources& resources) {
+  ReleaseSlotResources(static_cast<AppState*>(context)->device, resources);
+}
+
+}  // namespace
 
 AppState::AppState(const Platform& platform)
     : clock(platform.clock),
@@ -36,7 +45,9 @@ AppState::AppState(const Platform& platform)
       videoTexture(std::make_unique<VideoTextureCache>()),
       movie(std::make_unique<Movie>()),
       kqa(std::make_unique<KqaSlotTable>()),
-      kqb(std::make_unique<KqbSlotTable>()) {}
+      kqb(std::make_unique<KqbSlotTable>()) {
+  models->releaseHook = SlotReleaseHook{ReleaseSlotOnDevice, this};
+}
 
 AppState::~AppState() {
   if (media && mixer) ShutdownMedia(*media, *mixer, videoDecoder);

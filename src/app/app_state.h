@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/frame_clock.h"
-#include "app/key_table.h"
+#include "base/key_table.h"
 #include "display/display_state.h"
-#include "render/screen_text.h"
+#include "scene/screen_text_table.h"
 #include "render/text_font.h"
 #include "scene/camera_light.h"
 

@@ -5,10 +5,11 @@
 #include "app/app_state.h"
 #include "app/media_control.h"
 #include "app/movie_control.h"
+#include "app/scene_camera.h"
+#include "app/script_host.h"
 #include "app/shell.h"
 #include "app/window_events.h"
 #include "display/frame_presentation.h"
-#include "script/interpreter.h"
 
 namespace kq {
 

@@ -4,11 +4,11 @@
 #include "anim2d/kqa_slots.h"
 #include "app/app_state.h"
 #include "app/media_control.h"
+#include "app/scene_camera.h"
 #include "base/fixed_text.h"
 #include "formats/kqb_reader.h"
 #include "formats/movie.h"
 #include "loading/movie_loading.h"
-#include "scene/camera_light.h"
 #include "scene/model_slots.h"
 
 namespace kq {
@@ -42,7 +42,7 @@ void StopMovie(AppState& app) {
   app.movieState = 0;
   HideAllKqa(*app.kqa);
   FreeAllKqbSlots(app);
-  FreeAllModelSlots(app);
+  FreeAllModelSlots(*app.models);
 }
 
 void StepMovie(AppState& app) {

@@ -81,9 +81,9 @@ void ChooseMode(AppState& app) {
     SetKqaPosition(*app.kqa, 0, 320.0f, 240.0f);
     app.runMode = RUN_KQA;
   } else if (app.files->FileExists("Program.KQS")) {
-    CreateProgram(app);
+    app.program = CreateProgram();
     app.runMode = RUN_PROGRAM;
-    ResetProgram(app);
+    ResetProgram(app.program.get(), *app.models);
     ReadProgramFile(app);
     ResetRunState(*app.program);
   }
@@ -106,7 +106,7 @@ bool StartApplication(AppState& app) {
   }
   SetBackgroundColour(app.scene, 128, 128, 128);
   app.frame.fadeDelta = FADE_DELTA_START;
-  ResetProgram(app);
+  ResetProgram(app.program.get(), *app.models);
   ChooseAntialiasing(app, true);
   ChooseMode(app);
   if (app.runMode != RUN_NOTHING) {

@@ -4,9 +4,11 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/scene_camera.h"
 #include "app/shell.h"
 #include "app/window_events.h"
 #include "display/graphics_device.h"
+#include "render/screen_text.h"
 #include "render/text_font.h"
 
 namespace kq {

@@ -13,8 +13,8 @@ bool IsTextureIndex(int index) { return index >= 0 && index < MAX_TEXTURES; }
 }  // namespace
 
 void LoadModelTexture(AppState& app, int slot, int textureIndex, std::string_view fileName) {
-  ModelRecord* record = SlotRecord(app, slot);
-  SlotResources* resources = SlotResourcesOf(app, slot);
+  ModelRecord* record = SlotRecord(*app.models, slot);
+  SlotResources* resources = SlotResourcesOf(*app.models, slot);
   if (record == nullptr || resources == nullptr || !IsTextureIndex(textureIndex) || fileName.empty()) return;
   float width = 0.0f;
   float height = 0.0f;
@@ -25,8 +25,8 @@ void LoadModelTexture(AppState& app, int slot, int textureIndex, std::string_vie
 }
 
 bool ModelTextureLoaded(const AppState& app, int slot, int textureIndex) {
-  const ModelRecord* record = SlotRecord(app, slot);
-  const SlotResources* resources = SlotResourcesOf(app, slot);
+  const ModelRecord* record = SlotRecord(*app.models, slot);
+  const SlotResources* resources = SlotResourcesOf(*app.models, slot);
   if (record == nullptr || resources == nullptr || !IsTextureIndex(textureIndex)) return false;
   if (app.device != nullptr) return resources->textures[textureIndex] != 0;
   // A failed load stores (0, 0), and every decoded image is at least 1 x 1.

@@ -6,6 +6,7 @@
 
 #include "app/app_state.h"
 #include "app/frame_clock.h"
+#include "app/show_message.h"
 #include "formats/image_slots.h"
 #include "formats/image_table.h"
 #include "formats/model_textures.h"
@@ -25,9 +26,11 @@ enum class AfterImport : uint8_t { Nothing, Normals };
 // Puts the importer's record into the slot, as Model3_Init did with the full-capacity flag set (the
 // flag is spent); the slot's record when the file was read, else null.
 ModelRecord* Install(AppState& app, int slot, std::unique_ptr<ModelRecord> record, bool read) {
-  TakeRecordMode(app);
-  InstallModelRecord(app, slot, std::move(record));
-  ModelRecord* installed = SlotRecord(app, slot);
+  TakeRecordMode(*app.models);
+  for (const Message& message : InstallModelRecord(*app.models, slot, std::move(record))) {
+    ShowMessage(app, message.text);
+  }
+  ModelRecord* installed = SlotRecord(*app.models, slot);
   return read ? installed : nullptr;
 }
 

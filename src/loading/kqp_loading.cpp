@@ -16,11 +16,13 @@
 namespace kq {
 
 bool LoadKqpModel(AppState& app, int slot, std::string_view fileName, std::span<const uint8_t> bytes) {
-  KqpReadResult read = ReadKqp(bytes, fileName, TakeRecordMode(app));
-  InstallModelRecord(app, slot, std::move(read.record));
+  KqpReadResult read = ReadKqp(bytes, fileName, TakeRecordMode(*app.models));
+  for (const Message& message : InstallModelRecord(*app.models, slot, std::move(read.record))) {
+    ShowMessage(app, message.text);
+  }
   for (const Message& message : read.messages) ShowMessage(app, message.text);
   if (read.refused) return false;
-  ModelRecord* record = SlotRecord(app, slot);
+  ModelRecord* record = SlotRecord(*app.models, slot);
   if (record == nullptr) return true;
   ComputeNormals(*record);
   for (int32_t i = 0; i < record->textureCount; ++i) {

@@ -66,10 +66,10 @@ bool LoadModelFile(AppState& app, int slot, std::string_view fileName) {
   if (!app.files->ReadFile(fileName, bytes)) {
     std::string name = Cp932ToUtf8(fileName);
     ShowMessage(app, FormatMessage("%s を開くことができませんでした。", name.c_str()));
-    if (SlotRecord(app, slot) != nullptr) FreeModelSlot(app, slot);
+    if (SlotRecord(*app.models, slot) != nullptr) FreeModelSlot(*app.models, slot);
     return false;
   }
-  ModelRecord* record = SlotRecord(app, slot);
+  ModelRecord* record = SlotRecord(*app.models, slot);
   if (record == nullptr) {
     ShowMessage(app, "Model3 初期化されていません。");
     return false;

@@ -45,10 +45,10 @@ void LoadMovieResources(AppState& app) {
         if (i < MAX_KQB_SLOTS) LoadKqb(app, i, file);
         break;
       case MOVIE_MODEL:
-        Model3_Init(app, i);
+        for (const Message& message : Model3_Init(*app.models, i)) ShowMessage(app, message.text);
         if (i >= MAX_MODEL_SLOTS) break;
         LoadModelFile(app, i, file);
-        if (ModelRecord* record = SlotRecord(app, i)) record->sceneRole = object.sceneRole;
+        if (ModelRecord* record = SlotRecord(*app.models, i)) record->sceneRole = object.sceneRole;
         break;
       default:
         break;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/app_state.h"
+#include "app/show_message.h"
 #include "base/fixed_text.h"
 #include "formats/model_textures.h"
 #include "formats/x_loader.h"
@@ -13,10 +14,12 @@ namespace kq {
 
 int LoadXModel(AppState& app, int slot, std::string_view fileName, std::span<const uint8_t> bytes) {
   // The record is made with full capacity whatever the flag says; the flag is spent all the same.
-  TakeRecordMode(app);
+  TakeRecordMode(*app.models);
   XModelReadResult read = ReadXModel(bytes, fileName);
-  InstallModelRecord(app, slot, std::move(read.record));
-  ModelRecord* record = SlotRecord(app, slot);
+  for (const Message& message : InstallModelRecord(*app.models, slot, std::move(read.record))) {
+    ShowMessage(app, message.text);
+  }
+  ModelRecord* record = SlotRecord(*app.models, slot);
   if (record == nullptr || read.refused) return X_LOAD_REFUSED;
   if (record->textureCount > 1) LoadModelTexture(app, slot, 1, FieldText(record->textures[1].name));
   return X_LOAD_OK;

@@ -6,12 +6,12 @@
 #include <algorithm>
 
 #include "animation/mesh_corners.h"
-#include "animation/model_buffers.h"
 #include "app/app_state.h"
 #include "base/matrix_math.h"
 #include "display/graphics_device.h"
 #include "render/staging_buffer.h"
 #include "render/tessellation.h"
+#include "scene/model_buffers.h"
 #include "scene/model_slots.h"
 #include "scene/slot_resources.h"
 
@@ -339,8 +339,8 @@ void DrawModelLine(GraphicsDevice& device, const ModelPointEnd& end0, const Mode
 }
 
 void DrawModel(AppState& app, int slot) {
-  const ModelRecord* record = SlotRecord(app, slot);
-  const SlotResources* resources = SlotResourcesOf(app, slot);
+  const ModelRecord* record = SlotRecord(*app.models, slot);
+  const SlotResources* resources = SlotResourcesOf(*app.models, slot);
   if (app.device == nullptr || !app.modelDrawing || record == nullptr || resources == nullptr) return;
   GraphicsDevice& device = *app.device;
   ApplyModelFillMode(device, record->fillMode);
@@ -355,8 +355,8 @@ void DrawModel(AppState& app, int slot) {
 void DrawModelSlots(AppState& app) {
   if (app.device == nullptr || !app.modelDrawing) return;
   for (int slot = 0; slot < MAX_MODEL_SLOTS; ++slot) {
-    const ModelRecord* record = SlotRecord(app, slot);
-    const SlotResources* resources = SlotResourcesOf(app, slot);
+    const ModelRecord* record = SlotRecord(*app.models, slot);
+    const SlotResources* resources = SlotResourcesOf(*app.models, slot);
     if (record == nullptr || resources == nullptr || record->inUse != 1) continue;
     app.device->SetTransform(TransformKind::World, resources->worldMatrix);
     DrawModel(app, slot);

@@ -1,27 +1,10 @@
-// Screen-text table entries.
+// The screen text's device font object.
 #include "render/screen_text.h"
 
 #include "app/app_state.h"
-#include "base/fixed_text.h"
 #include "render/text_font.h"
 
 namespace kq {
-
-void PrintText(AppState& app, int32_t x, int32_t y, std::string_view text) {
-  if (app.frame.stepsRemaining != 0) return;
-  ScreenTextTable& table = app.text;
-  if (table.count >= MAX_SCREEN_TEXT) return;
-  ScreenTextEntry& entry = table.entries[table.count];
-  CopyToField(entry.text, text);
-  entry.x = x;
-  entry.y = y;
-  entry.r = table.colour[0];
-  entry.g = table.colour[1];
-  entry.b = table.colour[2];
-  entry.a = table.colour[3];
-  entry.size = table.textSize;
-  table.count++;
-}
 
 void CreateTextFont(AppState& app, float size) {
   ScreenTextTable& table = app.text;

@@ -1,38 +1,11 @@
-// The screen-text table: texts a script prints during the step before a drawn frame, drawn and
-// emptied by that frame's text pass.
+// The screen text's device font: made at the table's size and the 2D scale of the back buffer.
 #pragma once
 
-#include <cstdint>
-#include <string_view>
+#include "scene/screen_text_table.h"
 
 namespace kq {
 
 struct AppState;
-
-constexpr int MAX_SCREEN_TEXT = 127;
-constexpr int SCREEN_TEXT_SIZE = 256;
-
-struct ScreenTextEntry {
-  char text[SCREEN_TEXT_SIZE] = {};
-  int32_t x = 0;
-  int32_t y = 0;
-  int32_t r = 255, g = 255, b = 255, a = 255;
-  float size = 1.0f;
-};
-
-struct ScreenTextTable {
-  ScreenTextEntry entries[MAX_SCREEN_TEXT];
-  int32_t count = 0;
-  int32_t colour[4] = {255, 255, 255, 255};  // R, G, B, A every new entry takes
-  float textSize = 1.0f;                     // size every new entry takes
-  float currentFontSize = 1.0f;              // the size the font was last made with
-  float scale2dX = 1.0f;                     // back-buffer width / 640
-  float scale2dY = 1.0f;                     // back-buffer height / 480
-};
-
-// Adds a text at virtual (x, y); dropped on all but the last step of a batch, and past 127 entries.
-// The text is kept literally (cp932 bytes, cut to 255).
-void PrintText(AppState& app, int32_t x, int32_t y, std::string_view text);
 
 // Sets the font size factor and the 2D scale from the back-buffer size, and makes the device font
 // object with a cell height of 16 x 2D scale x x size pixels (none without a device).

@@ -127,8 +127,8 @@ void DrawGroundShadows(AppState& app) {
   if (app.device == nullptr || !app.modelDrawing) return;
   GraphicsDevice& device = *app.device;
   for (int slot = 0; slot < MAX_MODEL_SLOTS; ++slot) {
-    const ModelRecord* record = SlotRecord(app, slot);
-    const SlotResources* resources = SlotResourcesOf(app, slot);
+    const ModelRecord* record = SlotRecord(*app.models, slot);
+    const SlotResources* resources = SlotResourcesOf(*app.models, slot);
     if (record == nullptr || resources == nullptr || record->inUse != 1 || !CastsShadow(*record)) continue;
     DrawShadow(device, *app.modelDrawing, *record, *resources);
   }
@@ -139,8 +139,8 @@ void DrawOutlines(AppState& app) {
   if (app.device == nullptr || !app.modelDrawing) return;
   GraphicsDevice& device = *app.device;
   for (int slot = 0; slot < MAX_MODEL_SLOTS; ++slot) {
-    const ModelRecord* record = SlotRecord(app, slot);
-    const SlotResources* resources = SlotResourcesOf(app, slot);
+    const ModelRecord* record = SlotRecord(*app.models, slot);
+    const SlotResources* resources = SlotResourcesOf(*app.models, slot);
     if (record == nullptr || resources == nullptr || record->inUse != 1 || record->outlineEnabled != 1)
       continue;
     DrawOutline(device, *app.modelDrawing, *record, *resources);

@@ -8,6 +8,7 @@
 #include "base/fixed_text.h"
 #include "display/graphics_device.h"
 #include "render/movie_subtitles.h"
+#include "render/screen_text.h"
 #include "render/text_font.h"
 
 namespace kq {

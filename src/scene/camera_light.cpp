@@ -3,8 +3,6 @@
 
 #include <cmath>
 
-#include "app/app_state.h"
-#include "display/graphics_device.h"
 
 namespace kq {
 namespace {
@@ -21,11 +19,7 @@ Vec3 Normalise(const Vec3& v) {
   return {v.x / length, v.y / length, v.z / length};
 }
 
-void RebuildView(AppState& app) {
-  SceneLighting& scene = app.scene;
-  scene.view = LookAtLH(scene.eye, scene.target, scene.up);
-  if (app.device != nullptr) app.device->SetTransform(TransformKind::View, scene.view);
-}
+void RebuildView(SceneLighting& scene) { scene.view = LookAtLH(scene.eye, scene.target, scene.up); }
 
 }  // namespace
 
@@ -59,20 +53,19 @@ Matrix4 PerspectiveFovLH(float fovY, float aspect, float zNear, float zFar) {
   return result;
 }
 
-void SetCameraEye(AppState& app, float x, float y, float z) {
-  app.scene.eye = {x, y, z};
-  RebuildView(app);
+void SetCameraEye(SceneLighting& scene, float x, float y, float z) {
+  scene.eye = {x, y, z};
+  RebuildView(scene);
 }
 
-void SetCameraTarget(AppState& app, float x, float y, float z) {
-  app.scene.target = {x, y, z};
-  RebuildView(app);
+void SetCameraTarget(SceneLighting& scene, float x, float y, float z) {
+  scene.target = {x, y, z};
+  RebuildView(scene);
 }
 
-void ApplyProjection(AppState& app) {
-  float aspect = static_cast<float>(app.backBufferWidth) / static_cast<float>(app.backBufferHeight);
-  app.scene.projection = PerspectiveFovLH(PROJECTION_FOV, aspect, PROJECTION_NEAR, PROJECTION_FAR);
-  if (app.device != nullptr) app.device->SetTransform(TransformKind::Projection, app.scene.projection);
+void BuildProjection(SceneLighting& scene, int backBufferWidth, int backBufferHeight) {
+  float aspect = static_cast<float>(backBufferWidth) / static_cast<float>(backBufferHeight);
+  scene.projection = PerspectiveFovLH(PROJECTION_FOV, aspect, PROJECTION_NEAR, PROJECTION_FAR);
 }
 
 void SetBackgroundColour(SceneLighting& scene, int32_t r, int32_t g, int32_t b) {

@@ -8,8 +8,6 @@
 
 namespace kq {
 
-struct AppState;
-
 constexpr float CAMERA_DISTANCE_FACTOR = 2.5f;
 constexpr float PROJECTION_FOV = 0.7853982f;
 constexpr float PROJECTION_NEAR = 1.0f;
@@ -34,11 +32,11 @@ Matrix4 LookAtLH(const Vec3& eye, const Vec3& target, const Vec3& up);
 // Left-handed perspective with a vertical field of view (row vectors, depth 0..1).
 Matrix4 PerspectiveFovLH(float fovY, float aspect, float zNear, float zFar);
 
-// Each stores the point, rebuilds the view and hands it to the device.
-void SetCameraEye(AppState& app, float x, float y, float z);
-void SetCameraTarget(AppState& app, float x, float y, float z);
-// Builds the projection from the back-buffer size and hands it to the device.
-void ApplyProjection(AppState& app);
+// Each stores the point and rebuilds the view; the caller hands the view to the device.
+void SetCameraEye(SceneLighting& scene, float x, float y, float z);
+void SetCameraTarget(SceneLighting& scene, float x, float y, float z);
+// Builds the projection from the back-buffer size; the caller hands it to the device.
+void BuildProjection(SceneLighting& scene, int backBufferWidth, int backBufferHeight);
 
 void SetBackgroundColour(SceneLighting& scene, int32_t r, int32_t g, int32_t b);
 void SetLightColour(SceneLighting& scene, float r, float g, float b);

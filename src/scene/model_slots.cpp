@@ -5,8 +5,6 @@
 #include <new>
 #include <utility>
 
-#include "app/app_state.h"
-#include "app/show_message.h"
 #include "scene/bone_binding.h"
 
 namespace kq {
@@ -14,22 +12,22 @@ namespace {
 
 bool SlotInRange(int slot) { return slot >= 0 && slot < MAX_MODEL_SLOTS; }
 
+Messages SlotRangeMessage(int slot) {
+  return {Message{FormatMessage("Model3_Init(%d) 最大数を超えました。", slot)}};
+}
+
 // Puts `record` with fresh resources into the freed slot; without either the slot stays empty.
-void GiveRecord(AppState& app, int slot, std::unique_ptr<ModelRecord> record) {
+void GiveRecord(ModelSlotTable& models, int slot, std::unique_ptr<ModelRecord> record) {
   if (!record) return;
   std::unique_ptr<SlotResources> resources(new (std::nothrow) SlotResources());
   if (!resources) return;
   record->slotIndex = slot;
-  ModelSlot& entry = app.models->slots[slot];
+  ModelSlot& entry = models.slots[slot];
   entry.record = std::move(record);
   entry.resources = std::move(resources);
 }
 
 }  // namespace
-
-ModelRecord* SlotRecord(AppState& app, int slot) { return SlotRecord(*app.models, slot); }
-
-const ModelRecord* SlotRecord(const AppState& app, int slot) { return SlotRecord(*app.models, slot); }
 
 ModelRecord* SlotRecord(ModelSlotTable& models, int slot) {
   return SlotInRange(slot) ? models.slots[slot].record.get() : nullptr;
@@ -39,54 +37,50 @@ const ModelRecord* SlotRecord(const ModelSlotTable& models, int slot) {
   return SlotInRange(slot) ? models.slots[slot].record.get() : nullptr;
 }
 
-SlotResources* SlotResourcesOf(AppState& app, int slot) {
-  return SlotInRange(slot) ? app.models->slots[slot].resources.get() : nullptr;
+SlotResources* SlotResourcesOf(ModelSlotTable& models, int slot) {
+  return SlotInRange(slot) ? models.slots[slot].resources.get() : nullptr;
 }
 
-const SlotResources* SlotResourcesOf(const AppState& app, int slot) {
-  return SlotInRange(slot) ? app.models->slots[slot].resources.get() : nullptr;
+const SlotResources* SlotResourcesOf(const ModelSlotTable& models, int slot) {
+  return SlotInRange(slot) ? models.slots[slot].resources.get() : nullptr;
 }
 
-void SetFullCapacityFlag(AppState& app) { app.models->fullCapacityNext = true; }
+void SetFullCapacityFlag(ModelSlotTable& models) { models.fullCapacityNext = true; }
 
-RecordMode TakeRecordMode(AppState& app) {
-  ModelSlotTable& table = *app.models;
-  RecordMode mode = table.fullCapacityNext ? RecordMode::FullCapacity : RecordMode::Plain;
-  table.fullCapacityNext = false;
+RecordMode TakeRecordMode(ModelSlotTable& models) {
+  RecordMode mode = models.fullCapacityNext ? RecordMode::FullCapacity : RecordMode::Plain;
+  models.fullCapacityNext = false;
   return mode;
 }
 
-void Model3_Init(AppState& app, int slot) {
+Messages Model3_Init(ModelSlotTable& models, int slot) {
   // The flag is meant for exactly the record its setter is about to make; never let it outlive
   // this call, or a later plain load would get a full-capacity record.
-  RecordMode mode = TakeRecordMode(app);
-  if (!SlotInRange(slot)) {
-    ShowMessage(app, FormatMessage("Model3_Init(%d) 最大数を超えました。", slot));
-    return;
-  }
-  FreeModelSlot(app, slot);
-  GiveRecord(app, slot, CreateModelRecord(mode));
+  RecordMode mode = TakeRecordMode(models);
+  if (!SlotInRange(slot)) return SlotRangeMessage(slot);
+  FreeModelSlot(models, slot);
+  GiveRecord(models, slot, CreateModelRecord(mode));
+  return {};
 }
 
-void InstallModelRecord(AppState& app, int slot, std::unique_ptr<ModelRecord> record) {
-  if (!SlotInRange(slot)) {
-    ShowMessage(app, FormatMessage("Model3_Init(%d) 最大数を超えました。", slot));
-    return;
-  }
-  FreeModelSlot(app, slot);
-  GiveRecord(app, slot, std::move(record));
+Messages InstallModelRecord(ModelSlotTable& models, int slot, std::unique_ptr<ModelRecord> record) {
+  if (!SlotInRange(slot)) return SlotRangeMessage(slot);
+  FreeModelSlot(models, slot);
+  GiveRecord(models, slot, std::move(record));
+  return {};
 }
 
-void FreeModelSlot(AppState& app, int slot) {
+void FreeModelSlot(ModelSlotTable& models, int slot) {
   if (!SlotInRange(slot)) return;
-  ModelSlot& entry = app.models->slots[slot];
-  if (entry.resources) ReleaseSlotResources(app, *entry.resources);
+  ModelSlot& entry = models.slots[slot];
+  const SlotReleaseHook& hook = models.releaseHook;
+  if (entry.resources && hook.release != nullptr) hook.release(hook.context, slot, *entry.resources);
   entry.resources.reset();
   entry.record.reset();
 }
 
-void FreeAllModelSlots(AppState& app) {
-  for (int slot = 0; slot < MAX_MODEL_SLOTS; ++slot) FreeModelSlot(app, slot);
+void FreeAllModelSlots(ModelSlotTable& models) {
+  for (int slot = 0; slot < MAX_MODEL_SLOTS; ++slot) FreeModelSlot(models, slot);
 }
 
 bool SetModelPosition(ModelRecord* record, float x, float y, float z) {
@@ -113,11 +107,11 @@ bool SetModelLighting(ModelRecord* record, int on) {
   return true;
 }
 
-bool SetModelDrawMode(const AppState& app, ModelRecord* record, int mode) {
+bool SetModelDrawMode(int skinningLevel, ModelRecord* record, int mode) {
   if (record == nullptr) return false;
   // Without vertex blending every path falls back to plain system-memory arrays; large models
   // asking for the shared mesh get the bone-pair batches instead.
-  if (app.skinningLevel == 0) {
+  if (skinningLevel == 0) {
     mode = 0;
   } else if (mode == 2 && record->faceCount >= SHARED_MESH_FACE_LIMIT) {
     mode = 3;
@@ -136,30 +130,32 @@ bool SelectModelMotion(ModelRecord* record, int motion) {
   return true;
 }
 
-bool SetModelPosition(AppState& app, int slot, float x, float y, float z) {
-  return SetModelPosition(SlotRecord(app, slot), x, y, z);
+bool SetModelPosition(ModelSlotTable& models, int slot, float x, float y, float z) {
+  return SetModelPosition(SlotRecord(models, slot), x, y, z);
 }
 
-bool SetModelRotation(AppState& app, int slot, float a, float b, float c) {
-  return SetModelRotation(SlotRecord(app, slot), a, b, c);
+bool SetModelRotation(ModelSlotTable& models, int slot, float a, float b, float c) {
+  return SetModelRotation(SlotRecord(models, slot), a, b, c);
 }
 
-bool SetModelScale(AppState& app, int slot, float x, float y, float z) {
-  return SetModelScale(SlotRecord(app, slot), x, y, z);
+bool SetModelScale(ModelSlotTable& models, int slot, float x, float y, float z) {
+  return SetModelScale(SlotRecord(models, slot), x, y, z);
 }
 
-bool SetModelLighting(AppState& app, int slot, int on) { return SetModelLighting(SlotRecord(app, slot), on); }
-
-bool SetModelDrawMode(AppState& app, int slot, int mode) {
-  return SetModelDrawMode(app, SlotRecord(app, slot), mode);
+bool SetModelLighting(ModelSlotTable& models, int slot, int on) {
+  return SetModelLighting(SlotRecord(models, slot), on);
 }
 
-bool SelectModelMotion(AppState& app, int slot, int motion) {
-  return SelectModelMotion(SlotRecord(app, slot), motion);
+bool SetModelDrawMode(ModelSlotTable& models, int skinningLevel, int slot, int mode) {
+  return SetModelDrawMode(skinningLevel, SlotRecord(models, slot), mode);
 }
 
-Vec3 BonePivot(const AppState& app, int slot, int bone) {
-  const SlotResources* resources = SlotResourcesOf(app, slot);
+bool SelectModelMotion(ModelSlotTable& models, int slot, int motion) {
+  return SelectModelMotion(SlotRecord(models, slot), motion);
+}
+
+Vec3 BonePivot(const ModelSlotTable& models, int slot, int bone) {
+  const SlotResources* resources = SlotResourcesOf(models, slot);
   if (resources == nullptr) return {};
   return RestPivot(*resources, bone);
 }

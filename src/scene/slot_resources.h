@@ -4,14 +4,12 @@
 
 #include <cstdint>
 
-#include "animation/model_buffers.h"
+#include "base/device_handle.h"
 #include "base/math_types.h"
-#include "display/device_types.h"
 #include "formats/model_record.h"
+#include "scene/model_buffers.h"
 
 namespace kq {
-
-struct AppState;
 
 // Buffer handles by the record's drawMode (0 is none; a refused buffer stays 0 with count 0):
 //   0: no buffers; the model is drawn from the record's arrays.
@@ -35,9 +33,5 @@ struct SlotResources {
   DeviceHandle textures[MAX_TEXTURES] = {};  // one per TextureEntry
   ModelBuffers buffers;
 };
-
-// Releases every device object the block holds (vertex and index buffers, the bone-pair batches'
-// buffers, textures) and empties it; the block itself stays.
-void ReleaseSlotResources(AppState& app, SlotResources& resources);
 
 }  // namespace kq

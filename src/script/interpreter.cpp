@@ -4,16 +4,14 @@
 
 #include <cstdint>
 
-#include "app/app_state.h"
-#include "app/key_table.h"
 #include "base/file_system.h"
 #include "base/fixed_text.h"
-#include "formats/image_slots.h"
+#include "base/key_table.h"
+#include "formats/image_table.h"
 #include "formats/script_program.h"
-#include "loading/model_loading.h"
-#include "render/screen_text.h"
 #include "scene/camera_light.h"
 #include "scene/model_slots.h"
+#include "scene/screen_text_table.h"
 
 namespace kq {
 
@@ -59,7 +57,7 @@ bool IsModelSlot(int32_t slot) { return slot >= 0 && slot < MAX_MODEL_SLOTS; }
 bool IsCommandIndex(int32_t index) { return index >= 0 && index < MAX_COMMANDS; }
 
 struct StepContext {
-  AppState& app;
+  ScriptHost& host;
   ScriptProgram& program;
   bool running = true;
 };
@@ -139,15 +137,27 @@ void Jump(StepContext& step, const ScriptCommand& command) {
   run.commandIndex = target - 1;
 }
 
-void LoadModel(AppState& app, const ScriptCommand& command) {
+void ShowMessages(const ScriptHostCallbacks& callbacks, const Messages& messages) {
+  if (messages.empty() || callbacks.showMessages == nullptr) return;
+  callbacks.showMessages(callbacks.context, messages);
+}
+
+void ViewChanged(const ScriptHostCallbacks& callbacks) {
+  if (callbacks.viewChanged != nullptr) callbacks.viewChanged(callbacks.context);
+}
+
+void LoadModel(ScriptHost& host, const ScriptCommand& command) {
   // An unconvertible slot still reaches Model3_Init, which reports it as over the maximum.
   int32_t slot = TruncateOrInvalid(command.lit[1]);
-  Model3_Init(app, slot);
-  if (IsModelSlot(slot)) LoadModelFile(app, slot, FieldText(command.text));
+  ShowMessages(host.callbacks, Model3_Init(host.models, slot));
+  if (IsModelSlot(slot) && host.callbacks.loadModelFile != nullptr) {
+    host.callbacks.loadModelFile(host.callbacks.context, slot, FieldText(command.text));
+  }
 }
 
 void Execute(StepContext& step, const ScriptCommand& command) {
-  AppState& app = step.app;
+  ScriptHost& host = step.host;
+  ModelSlotTable& models = host.models;
   ScriptProgram& program = step.program;
   auto operand = [&](int k) { return Operand(program, command, k); };
   int32_t slot = TruncateOrInvalid(command.lit[1]);
@@ -168,57 +178,63 @@ void Execute(StepContext& step, const ScriptCommand& command) {
       int32_t x = 0;
       int32_t y = 0;
       if (TruncateToInt(command.lit[0], x) && TruncateToInt(command.lit[1], y)) {
-        PrintText(app, x, y, FieldText(command.text));
+        PrintText(host.text, host.stepsRemaining, x, y, FieldText(command.text));
       }
       break;
     }
     case OP_LOAD_IMAGE: {
       int32_t image = TruncateOrInvalid(command.lit[0]);
-      if (image >= 0 && image < MAX_IMAGE_SLOTS) LoadImageSlot(app, image, FieldText(command.text));
+      if (image >= 0 && image < MAX_IMAGE_SLOTS && host.callbacks.loadImage != nullptr) {
+        host.callbacks.loadImage(host.callbacks.context, image, FieldText(command.text));
+      }
       break;
     }
     case OP_RECORD:
       break;
     case OP_LOAD_MODEL:
-      LoadModel(app, command);
+      LoadModel(host, command);
       break;
     case OP_MODEL_POS:
-      if (IsModelSlot(slot)) SetModelPosition(app, slot, operand(2), operand(3), operand(4));
+      if (IsModelSlot(slot)) SetModelPosition(models, slot, operand(2), operand(3), operand(4));
       break;
     case OP_MODEL_ROT:
-      if (IsModelSlot(slot)) SetModelRotation(app, slot, operand(2), operand(3), operand(4));
+      if (IsModelSlot(slot)) SetModelRotation(models, slot, operand(2), operand(3), operand(4));
       break;
     case OP_MODEL_SCALE:
-      if (IsModelSlot(slot)) SetModelScale(app, slot, operand(2), operand(3), operand(4));
+      if (IsModelSlot(slot)) SetModelScale(models, slot, operand(2), operand(3), operand(4));
       break;
     case OP_MODEL_LIGHTING:
       // NaN compares unequal to 0.0, so it switches lighting on.
-      if (IsModelSlot(slot)) SetModelLighting(app, slot, operand(2) != 0.0f ? 1 : 0);
+      if (IsModelSlot(slot)) SetModelLighting(models, slot, operand(2) != 0.0f ? 1 : 0);
       break;
     case OP_MODEL_MOTION: {
       int32_t motion = 0;
-      if (IsModelSlot(slot) && TruncateToInt(operand(2), motion)) SelectModelMotion(app, slot, motion);
+      if (IsModelSlot(slot) && TruncateToInt(operand(2), motion)) SelectModelMotion(models, slot, motion);
       break;
     }
     case OP_MODEL_DRAW_MODE: {
       int32_t mode = 0;
-      if (IsModelSlot(slot) && TruncateToInt(operand(2), mode)) SetModelDrawMode(app, slot, mode);
+      if (IsModelSlot(slot) && TruncateToInt(operand(2), mode)) {
+        SetModelDrawMode(models, host.skinningLevel, slot, mode);
+      }
       break;
     }
     case OP_CAMERA_EYE:
-      SetCameraEye(app, operand(1), operand(2), operand(3));
+      SetCameraEye(host.scene, operand(1), operand(2), operand(3));
+      ViewChanged(host.callbacks);
       break;
     case OP_CAMERA_TARGET:
-      SetCameraTarget(app, operand(1), operand(2), operand(3));
+      SetCameraTarget(host.scene, operand(1), operand(2), operand(3));
+      ViewChanged(host.callbacks);
       break;
     case OP_LIGHT_POS:
-      SetLightPosition(app.scene, operand(1), operand(2), operand(3));
+      SetLightPosition(host.scene, operand(1), operand(2), operand(3));
       break;
     case OP_IF_KEY:
-      if (!IsKeyDown(app.keys, TruncateOrInvalid(command.lit[1]))) JumpWithin(program.run, command.lit[2]);
+      if (!IsKeyDown(host.keys, TruncateOrInvalid(command.lit[1]))) JumpWithin(program.run, command.lit[2]);
       break;
     case OP_CHANGE_DIR:
-      if (app.files != nullptr) app.files->ChangeDirectory(FieldText(command.text));
+      if (host.files != nullptr) host.files->ChangeDirectory(FieldText(command.text));
       break;
     case OP_JUMP:
       Jump(step, command);
@@ -247,9 +263,9 @@ void ProcedureRanOut(StepContext& step) {
 
 }  // namespace
 
-void RunScriptStep(AppState& app) {
-  if (!app.program) return;
-  StepContext step{app, *app.program};
+void RunScriptStep(ScriptHost& host) {
+  if (host.program == nullptr) return;
+  StepContext step{host, *host.program};
   ScriptRunState& run = step.program.run;
   int passes = 0;
   while (true) {

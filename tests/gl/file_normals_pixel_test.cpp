@@ -11,6 +11,7 @@
 
 #include "animation/bone_deformation.h"
 #include "app/app_state.h"
+#include "app/scene_camera.h"
 #include "display/display_device.h"
 #include "gl/egl_context.h"
 #include "gl/gl_device.h"
@@ -57,9 +58,9 @@ class FileNormalsPixelTest : public ::testing::TestWithParam<int> {
     SetCameraEye(*player, -9.0f, 7.0f, -11.0f);
     SetCameraTarget(*player, 0.0f, 0.0f, 0.0f);
     SetLightPosition(player->scene, -20.0f, 8.0f, -4.0f);
-    Model3_Init(*player, 0);
+    Model3_Init(*player->models, 0);
     EXPECT_TRUE(LoadModelFile(*player, 0, name)) << name;
-    EXPECT_TRUE(SetModelDrawMode(*player, 0, drawMode));
+    EXPECT_TRUE(SetModelDrawMode(*player->models, player->skinningLevel, 0, drawMode));
     DeformModels(*player);
     RenderFrame(*player);
     EXPECT_TRUE(device->ReadBackBuffer(rgba));

@@ -54,7 +54,7 @@ class TextPixelTest : public ::testing::Test {
     player->text.colour[0] = 255;
     player->text.colour[1] = 0;
     player->text.colour[2] = 0;
-    PrintText(*player, x, y, text);
+    PrintText(player->text, player->frame.stepsRemaining, x, y, text);
     RenderFrame(*player);
     std::vector<uint8_t> rgba;
     EXPECT_TRUE(device->ReadBackBuffer(rgba));

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include "app/main_loop.h"
+#include "app/scene_camera.h"
 #include "app/startup.h"
 #include "display/frame_presentation.h"
 #include "render_fixture.h"
@@ -158,7 +159,7 @@ TEST(DisplayStartTest, DeviceMadeAfterStartUpIsSetUpBeforeItsFirstFrame) {
 
   // Losing the device: frames complete without drawing, as at start without one.
   player->device = nullptr;
-  PrintText(*player, 1, 2, "kept");
+  PrintText(player->text, player->frame.stepsRemaining, 1, 2, "kept");
   PresentFrame(*player);
   ASSERT_EQ(player->lastFrameText.size(), 1u);
   EXPECT_EQ(player->text.count, 0);

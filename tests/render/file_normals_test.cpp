@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "animation/model_buffers.h"
 #include "model_draw_fixture.h"
 #include "loading/model_loading.h"
 #include "render/model_drawing.h"
 #include "render/shadows_outlines.h"
 #include "render/staging_buffer.h"
+#include "scene/model_buffers.h"
 #include "support/cube_pair.h"
 
 namespace kq {
@@ -60,9 +60,9 @@ class FileNormals : public testing::ModelDrawFixture {
 
   // Loads `name` into the slot at rest in `drawMode` and builds that mode's buffers.
   bool Load(const std::string& name, int drawMode, int outline = 0) {
-    Model3_Init(*app, SLOT);
+    Model3_Init(*app->models, SLOT);
     EXPECT_TRUE(LoadModelFile(*app, SLOT, name)) << name;
-    ModelRecord* r = SlotRecord(*app, SLOT);
+    ModelRecord* r = SlotRecord(*app->models, SLOT);
     if (r == nullptr || r->faceCount == 0) {
       ADD_FAILURE() << name << " did not load";
       return false;

@@ -43,10 +43,10 @@ class ModelDrawFixture : public ::testing::Test {
 
   // A fresh model in `slot` (plain record, no groups, no geometry).
   ModelRecord& NewModel(int slot) {
-    Model3_Init(*app, slot);
-    return *SlotRecord(*app, slot);
+    Model3_Init(*app->models, slot);
+    return *SlotRecord(*app->models, slot);
   }
-  SlotResources& Resources(int slot) { return *SlotResourcesOf(*app, slot); }
+  SlotResources& Resources(int slot) { return *SlotResourcesOf(*app->models, slot); }
 
   // Vertices with one normal, colour and uv of their own each (corner indices equal the vertex):
   // normal (0, 0, -1), white, uv (x, y) of the position.

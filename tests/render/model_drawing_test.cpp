@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "animation/model_buffers.h"
 #include "base/matrix_math.h"
 #include "model_draw_fixture.h"
 #include "render/staging_buffer.h"
+#include "scene/model_buffers.h"
 
 namespace kq {
 namespace {
@@ -251,7 +251,7 @@ TEST_F(ModelDrawing, SlotsAreDrawnInOrderWithTheirWorldMatrix) {
     UnitQuad(r);
     Resources(slot).worldMatrix = MatrixTranslation(static_cast<float>(slot), 0, 0);
   }
-  SlotRecord(*app, 4)->inUse = 0;
+  SlotRecord(*app->models, 4)->inUse = 0;
   DrawModelSlots(*app);
   const auto draws = UpDraws();
   ASSERT_EQ(2u, draws.size());

@@ -9,6 +9,7 @@
 
 #include "app/app_state.h"
 #include "display/display_device.h"
+#include "render/screen_text.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
 #include "testing/recording_device.h"

@@ -162,7 +162,7 @@ TEST_F(RenderFrameTest, FadeOverlayCoversTheFrameWithTheFadeAlpha) {
 TEST_F(RenderFrameTest, AVideoPictureReplacesTheSceneWhileAVideoPlays) {
   App().videoPlaying = true;
   App().scene.fadeValue = 0.0f;
-  PrintText(App(), 10, 10, "hidden");
+  PrintText(App().text, App().frame.stepsRemaining, 10, 10, "hidden");
   device.ClearCalls();
   PresentFrame(App());  // no picture yet: a black frame
   EXPECT_TRUE(Calls(DeviceOp::DrawPrimitiveUP).empty());
@@ -204,7 +204,7 @@ TEST_F(RenderFrameTest, AClipThatDoesNotFreezeTheSceneIsDrawnOverIt) {
   picture.height = 1;
   picture.rgba = {255, 0, 0, 255, 0, 0, 255, 255};
   picture.serial = 1;
-  PrintText(App(), 10, 10, "behind");
+  PrintText(App().text, App().frame.stepsRemaining, 10, 10, "behind");
   device.ClearCalls();
   PresentFrame(App());
   EXPECT_FALSE(Calls(DeviceOp::SetLight).empty());
@@ -230,7 +230,7 @@ TEST_F(RenderFrameTest, AClipThatDoesNotFreezeTheSceneIsDrawnOverIt) {
 
 TEST_F(RenderFrameTest, FailedBeginSceneEndsTheFrameAfterTheLight) {
   App().scene.fadeValue = 0.0f;
-  PrintText(App(), 10, 10, "dropped");
+  PrintText(App().text, App().frame.stepsRemaining, 10, 10, "dropped");
   device.failBeginScene = true;
   PresentFrame(App());
   std::vector<std::string> log = device.Log();

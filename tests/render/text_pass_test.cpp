@@ -9,6 +9,7 @@
 
 #include "render/font_rasterizer.h"
 #include "render/render_frame.h"
+#include "render/screen_text.h"
 #include "render/text_font.h"
 #include "render_fixture.h"
 
@@ -77,7 +78,7 @@ TEST_P(TextPassSizeTest, GlyphsSitInTheCellAtThePixelCorner) {
   if (!testing::TextFontAvailable(*player)) GTEST_SKIP() << "no font for the screen text on this machine";
   CreateTextFont(*player, 1.0f);
   EXPECT_EQ(player->textFont.cellHeight, c.cell);
-  PrintText(*player, c.x, c.y, FIELD);
+  PrintText(player->text, player->frame.stepsRemaining, c.x, c.y, FIELD);
   DrawTextTable(*player);
 
   auto draws = device.CallsOf(DeviceOp::DrawPrimitiveUP);
@@ -122,9 +123,9 @@ TEST_F(TextPassTest, EachEntryIsDrawnInOrderInItsColour) {
   App().text.colour[1] = 0x20;
   App().text.colour[2] = 0x30;
   App().text.colour[3] = 0x80;
-  PrintText(App(), 100, 50, "%d");
+  PrintText(App().text, App().frame.stepsRemaining, 100, 50, "%d");
   App().text.colour[3] = 255;
-  PrintText(App(), 100, 50, "A");
+  PrintText(App().text, App().frame.stepsRemaining, 100, 50, "A");
   DrawTextTable(App());
   // Texts of one font go out together, in order, each glyph's vertices in its text's colour.
   auto draws = Draws();
@@ -141,7 +142,7 @@ TEST_F(TextPassTest, EachEntryIsDrawnInOrderInItsColour) {
 }
 
 TEST_F(TextPassTest, AllOf127EntriesAreDrawnAndTheTableEmptied) {
-  for (int i = 0; i < 130; ++i) PrintText(App(), i, i, "x");
+  for (int i = 0; i < 130; ++i) PrintText(App().text, App().frame.stepsRemaining, i, i, "x");
   DrawTextTable(App());
   ASSERT_EQ(Draws().size(), 1u);
   auto vertices = Draws()[0]->VerticesAs<ScreenVertex>();
@@ -154,11 +155,11 @@ TEST_F(TextPassTest, AllOf127EntriesAreDrawnAndTheTableEmptied) {
 }
 
 TEST_F(TextPassTest, FontIsRemadeWhenTheSizeChanges) {
-  PrintText(App(), 0, 0, FIELD);
+  PrintText(App().text, App().frame.stepsRemaining, 0, 0, FIELD);
   App().text.textSize = 2.0f;
-  PrintText(App(), 0, 100, FIELD);
+  PrintText(App().text, App().frame.stepsRemaining, 0, 100, FIELD);
   App().text.textSize = 0.0f;
-  PrintText(App(), 0, 200, FIELD);  // a size of 0 draws nothing
+  PrintText(App().text, App().frame.stepsRemaining, 0, 200, FIELD);  // a size of 0 draws nothing
   DrawTextTable(App());
   auto draws = Draws();
   ASSERT_EQ(draws.size(), 2u);
@@ -171,7 +172,7 @@ TEST_F(TextPassTest, FontIsRemadeWhenTheSizeChanges) {
   // The next frame's first entry makes the size-1 font again; its glyphs are still in their atlas.
   device.ClearCalls();
   App().text.textSize = 1.0f;
-  PrintText(App(), 0, 0, FIELD);
+  PrintText(App().text, App().frame.stepsRemaining, 0, 0, FIELD);
   DrawTextTable(App());
   EXPECT_EQ(App().text.currentFontSize, 1.0f);
   EXPECT_EQ(App().textFont.cellHeight, 16);
@@ -183,7 +184,7 @@ TEST_F(TextPassTest, BackBufferSizeChangeRemakesTheFontAtTheNewScale) {
   FitToClientArea(App(), 1280, 960);
   EXPECT_FLOAT_EQ(App().text.scale2dX, 2.0f);
   EXPECT_EQ(App().textFont.cellHeight, 32);
-  PrintText(App(), 100, 50, FIELD);
+  PrintText(App().text, App().frame.stepsRemaining, 100, 50, FIELD);
   DrawTextTable(App());
   Box box = BoundsOf(Draws()[0]->VerticesAs<ScreenVertex>());
   EXPECT_GE(box.x0, 199.5f);
@@ -201,7 +202,7 @@ TEST_F(TextPassTest, AtlasStartsAgainWhenFullAndEveryGlyphStaysInside) {
       text += static_cast<char>(lead);
       text += static_cast<char>(trail);
       if (text.size() >= 254) {
-        PrintText(App(), 0, 0, text);
+        PrintText(App().text, App().frame.stepsRemaining, 0, 0, text);
         DecodeCp932(text, printed);
         text.clear();
       }
@@ -237,7 +238,7 @@ TEST_F(TextPassTest, AtlasStartsAgainWhenFullAndEveryGlyphStaysInside) {
 
 TEST_F(TextPassTest, RenderFrameDrawsTextAfterThe2DPassesAndBeforeTheFade) {
   App().scene.fadeValue = 0.5f;
-  PrintText(App(), 10, 10, "A");
+  PrintText(App().text, App().frame.stepsRemaining, 10, 10, "A");
   RenderFrame(App());
   auto draws = Draws();
   ASSERT_EQ(draws.size(), 2u);

@@ -113,9 +113,9 @@ TEST_F(Deformation, OnlyTheLastStepOfABatchDeforms) {
   Bind(0, 0, 1, 1.0f);               // the root: never moves
   Bind(1, 1, 0, 1.0f);               // bone 1 alone
   Bind(2, 1, 0, 0.25f);              // a quarter of bone 1
-  SelectModelMotion(*app, SLOT, 0);  // the current motion: only switches deformation on
+  SelectModelMotion(*app->models, SLOT, 0);  // the current motion: only switches deformation on
   ASSERT_EQ(1, record->animated);
-  ASSERT_TRUE(SetModelDrawMode(*app, SLOT, 0));
+  ASSERT_TRUE(SetModelDrawMode(*app->models, app->skinningLevel, SLOT, 0));
 
   Step(1);
   EXPECT_EQ(1, record->currentFrame);
@@ -145,7 +145,7 @@ TEST_F(Deformation, DrawMode1FillsOneVertexArrayPerGroup) {
   record->groups[0].color[2] = 50;
   MovingBone({0, 0, 10});
   Bind(2, 1, 0, 1.0f);
-  ASSERT_TRUE(SetModelDrawMode(*app, SLOT, 1));
+  ASSERT_TRUE(SetModelDrawMode(*app->models, app->skinningLevel, SLOT, 1));
   Step();
 
   EXPECT_EQ(6, resources->bufferCounts[0]);
@@ -173,7 +173,7 @@ TEST_F(Deformation, DrawMode1FillsOneVertexArrayPerGroup) {
   }
 
   // Back to mode 0: every group array goes on the next drawn frame.
-  ASSERT_TRUE(SetModelDrawMode(*app, SLOT, 0));
+  ASSERT_TRUE(SetModelDrawMode(*app->models, app->skinningLevel, SLOT, 0));
   Step();
   for (int g = 0; g < 2; ++g) {
     EXPECT_TRUE(resources->buffers.vertexBuffers[g].empty());
@@ -195,7 +195,7 @@ TEST_F(Deformation, DrawMode2MergesCornersWithEqualPositionAndUv) {
   Bind(0, 0, 0, 1.0f);
   Bind(1, 1, 0, 1.0f);
   Bind(3, 1, 0, 1.0f);  // loses to vertex 0's skin where they merge
-  ASSERT_TRUE(SetModelDrawMode(*app, SLOT, 2));
+  ASSERT_TRUE(SetModelDrawMode(*app->models, app->skinningLevel, SLOT, 2));
   ASSERT_EQ(2, record->drawMode);
   Step();
 
@@ -245,7 +245,7 @@ TEST_F(Deformation, DrawMode3BatchesUniformFacesAndSkinsTheRestOnTheCpu) {
   SetKeys(3, {Key(0, {0, 0, 10})});
   SetKeys(4, {Key(0, {0, 0, 20})});
   SetKeys(5, {Key(0, {0, 0, 30})});
-  ASSERT_TRUE(SetModelDrawMode(*app, SLOT, 3));
+  ASSERT_TRUE(SetModelDrawMode(*app->models, app->skinningLevel, SLOT, 3));
   Step();
 
   const BonePairBatches* batches = resources->buffers.bonePairBatches.get();
@@ -299,7 +299,7 @@ TEST_F(Deformation, DrawMode3FacesBeyondThe32ndBonePairGoToTheCpu) {
     const int pair = f < 33 ? f + 1 : 1;
     for (int c = 0; c < 3; ++c) Bind(3 * f + c, pair, pair + 1, 0.5f);
   }
-  ASSERT_TRUE(SetModelDrawMode(*app, SLOT, 3));
+  ASSERT_TRUE(SetModelDrawMode(*app->models, app->skinningLevel, SLOT, 3));
   Step();
   const BonePairBatches* batches = resources->buffers.bonePairBatches.get();
   ASSERT_NE(nullptr, batches);

@@ -183,7 +183,7 @@ TEST_F(DeformationReference, DrawMode0MatchesThePlainFormBitForBit) {
 TEST_F(DeformationReference, DrawMode3MatchesThePlainFormOnItsCpuSet) {
   BuildMesh();
   app->skinningLevel = 6;
-  ASSERT_TRUE(SetModelDrawMode(*app, SLOT, 3));
+  ASSERT_TRUE(SetModelDrawMode(*app->models, app->skinningLevel, SLOT, 3));
   Step();
   const BonePairBatches* batches = resources->buffers.bonePairBatches.get();
   ASSERT_NE(nullptr, batches);
@@ -213,7 +213,7 @@ TEST_F(DeformationReference, DrawMode3MatchesThePlainFormOnItsCpuSet) {
 TEST_F(DeformationReference, DrawMode2MeshPositionsMatchThePlainForm) {
   BuildMesh();
   app->skinningLevel = 6;
-  ASSERT_TRUE(SetModelDrawMode(*app, SLOT, 2));
+  ASSERT_TRUE(SetModelDrawMode(*app->models, app->skinningLevel, SLOT, 2));
   Step();
   const SharedVertexMesh* mesh = resources->buffers.sharedMesh.get();
   ASSERT_NE(nullptr, mesh);

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "animation/model_buffers.h"
 #include "animation/step_animations.h"
 #include "model_fixture.h"
+#include "scene/model_buffers.h"
 #include "testing/recording_device.h"
 
 namespace kq {
@@ -98,7 +98,7 @@ class DeviceBuffers : public testing::ModelFixture {
 TEST_F(DeviceBuffers, DrawMode1WritesEachGroupAsA36ByteTriangleList) {
   UseDevice();
   TwoGroups();
-  ASSERT_TRUE(SetModelDrawMode(*app, SLOT, 1));
+  ASSERT_TRUE(SetModelDrawMode(*app->models, app->skinningLevel, SLOT, 1));
   Step();
 
   const std::vector<std::string> log = device.Log();
@@ -146,7 +146,7 @@ TEST_F(DeviceBuffers, DrawMode2SharesOneVertexBufferWith16BitIndexBuffersPerGrou
   UseDevice();
   TwoGroups();
   record->faces[1].corners[0] = record->faces[0].corners[0];  // the triangle reuses vertex 0
-  ASSERT_TRUE(SetModelDrawMode(*app, SLOT, 2));
+  ASSERT_TRUE(SetModelDrawMode(*app->models, app->skinningLevel, SLOT, 2));
   Step();
 
   ASSERT_NE(nullptr, resources->buffers.sharedMesh);
@@ -178,7 +178,7 @@ TEST_F(DeviceBuffers, DrawMode2SharesOneVertexBufferWith16BitIndexBuffersPerGrou
 TEST_F(DeviceBuffers, DrawMode3BatchesGet40ByteBlendVerticesAndTheirIndices) {
   UseDevice();
   PairedTriangles();
-  ASSERT_TRUE(SetModelDrawMode(*app, SLOT, 3));
+  ASSERT_TRUE(SetModelDrawMode(*app->models, app->skinningLevel, SLOT, 3));
   Step();
 
   const BonePairBatches* batches = resources->buffers.bonePairBatches.get();
@@ -228,16 +228,16 @@ TEST_F(DeviceBuffers, DeviceAndCpuArraysHoldTheSameBytes) {
     testing::TestApp other(dir.Path());
     other->skinningLevel = 6;
     other->device = &device;
-    Model3_Init(*other, SLOT);
-    *SlotRecord(*other, SLOT) = *record;
-    ASSERT_TRUE(SetModelDrawMode(*app, SLOT, mode));
-    ASSERT_TRUE(SetModelDrawMode(*other, SLOT, mode));
+    Model3_Init(*other->models, SLOT);
+    *SlotRecord(*other->models, SLOT) = *record;
+    ASSERT_TRUE(SetModelDrawMode(*app->models, app->skinningLevel, SLOT, mode));
+    ASSERT_TRUE(SetModelDrawMode(*other->models, other->skinningLevel, SLOT, mode));
     for (AppState* player : {&*app, &*other}) {
       player->frame.stepsRemaining = 0;
       StepAnimations(*player);
     }
     const SlotResources& cpu = *resources;
-    const SlotResources& gpu = *SlotResourcesOf(*other, SLOT);
+    const SlotResources& gpu = *SlotResourcesOf(*other->models, SLOT);
     auto same = [&](DeviceHandle handle, const void* data, size_t size, const char* what) {
       const RecordingDevice::Buffer* buffer = device.FindBuffer(handle);
       ASSERT_NE(nullptr, buffer) << what;
@@ -267,7 +267,7 @@ TEST_F(DeviceBuffers, DeviceAndCpuArraysHoldTheSameBytes) {
       }
     }
     EXPECT_GE(compared, 2);
-    FreeAllModelSlots(*other);
+    FreeAllModelSlots(*other->models);
     EXPECT_EQ(0, device.LiveBufferCount());
   }
 }
@@ -278,7 +278,7 @@ TEST_F(DeviceBuffers, RefusedBuffersLeaveEmptyHandlesAndCountsOfZero) {
   TwoGroups();
   for (int mode = 1; mode <= 3; ++mode) {
     SCOPED_TRACE("drawMode " + std::to_string(mode));
-    ASSERT_TRUE(SetModelDrawMode(*app, SLOT, mode));
+    ASSERT_TRUE(SetModelDrawMode(*app->models, app->skinningLevel, SLOT, mode));
     record->animated = 1;
     Step();
     Step();
@@ -304,39 +304,39 @@ TEST_F(DeviceBuffers, RefusedBuffersLeaveEmptyHandlesAndCountsOfZero) {
 TEST_F(DeviceBuffers, BuffersAreReleasedOnADrawModeChangeAndWithTheSlot) {
   UseDevice();
   TwoGroups();
-  ASSERT_TRUE(SetModelDrawMode(*app, SLOT, 2));
+  ASSERT_TRUE(SetModelDrawMode(*app->models, app->skinningLevel, SLOT, 2));
   Step();
   EXPECT_EQ(3, device.LiveBufferCount());  // shared vertices and two index buffers
 
-  ASSERT_TRUE(SetModelDrawMode(*app, SLOT, 3));
+  ASSERT_TRUE(SetModelDrawMode(*app->models, app->skinningLevel, SLOT, 3));
   Step();
   // One batch, vertices and indices: the quad's corners disagree, so it is drawn from the CPU.
   EXPECT_EQ(2, device.LiveBufferCount());
   EXPECT_EQ(3u, device.CallsOf(DeviceOp::ReleaseBuffer).size());
 
-  ASSERT_TRUE(SetModelDrawMode(*app, SLOT, 1));
+  ASSERT_TRUE(SetModelDrawMode(*app->models, app->skinningLevel, SLOT, 1));
   Step();
   EXPECT_EQ(5u, device.CallsOf(DeviceOp::ReleaseBuffer).size()) << "the batch's buffers went";
   EXPECT_EQ(2, device.LiveBufferCount());
 
-  ASSERT_TRUE(SetModelDrawMode(*app, SLOT, 0));
+  ASSERT_TRUE(SetModelDrawMode(*app->models, app->skinningLevel, SLOT, 0));
   Step();
   EXPECT_EQ(0, device.LiveBufferCount());
   EXPECT_EQ(nullptr, resources->buffers.bonePairBatches);
 
-  ASSERT_TRUE(SetModelDrawMode(*app, SLOT, 3));
+  ASSERT_TRUE(SetModelDrawMode(*app->models, app->skinningLevel, SLOT, 3));
   Step();
   ASSERT_GT(device.LiveBufferCount(), 0);
-  Model3_Init(*app, SLOT);  // re-initialising frees the slot first
+  Model3_Init(*app->models, SLOT);  // re-initialising frees the slot first
   EXPECT_EQ(0, device.LiveBufferCount());
 
-  record = SlotRecord(*app, SLOT);
-  resources = SlotResourcesOf(*app, SLOT);
+  record = SlotRecord(*app->models, SLOT);
+  resources = SlotResourcesOf(*app->models, SLOT);
   TwoGroups();
-  ASSERT_TRUE(SetModelDrawMode(*app, SLOT, 1));
+  ASSERT_TRUE(SetModelDrawMode(*app->models, app->skinningLevel, SLOT, 1));
   Step();
   ASSERT_EQ(2, device.LiveBufferCount());
-  FreeModelSlot(*app, SLOT);
+  FreeModelSlot(*app->models, SLOT);
   EXPECT_EQ(0, device.LiveBufferCount());
   EXPECT_EQ(0, device.UnknownHandleUses());
 }

@@ -40,9 +40,9 @@ class ModelFixture : public ::testing::Test {
   static constexpr int SLOT = 5;
 
   ModelFixture() : app(dir.Path()) {
-    Model3_Init(*app, SLOT);
-    record = SlotRecord(*app, SLOT);
-    resources = SlotResourcesOf(*app, SLOT);
+    Model3_Init(*app->models, SLOT);
+    record = SlotRecord(*app->models, SLOT);
+    resources = SlotResourcesOf(*app->models, SLOT);
   }
 
   // Vertices with one normal, colour and uv of their own each (corner indices equal the vertex).

@@ -46,7 +46,7 @@ TEST_F(MotionPlayback, StepsShowEveryFrameOfTheMotionInALoop) {
   record->motionCount = 2;
   record->motions[1].frameCount = 4;
   record->currentFrame = 2;
-  ASSERT_TRUE(SelectModelMotion(*app, SLOT, 1));
+  ASSERT_TRUE(SelectModelMotion(*app->models, SLOT, 1));
   std::vector<int32_t> shown;
   for (int step = 0; step < 6; ++step) {
     StepAnimations(*app);
@@ -140,9 +140,9 @@ TEST_F(MotionPlayback, ChildPositionsFollowTheParentRotationButNotTheirVertices)
   BuildRestMatrices(*app);
   BuildBonePoses(*app);
 
-  ExpectVec3({0, 0, 0}, BonePivot(*app, SLOT, 0));
-  ExpectVec3({1, 0, 0}, BonePivot(*app, SLOT, 1));
-  ExpectVec3({1, 0, 3}, BonePivot(*app, SLOT, 2));
+  ExpectVec3({0, 0, 0}, BonePivot(*app->models, SLOT, 0));
+  ExpectVec3({1, 0, 0}, BonePivot(*app->models, SLOT, 1));
+  ExpectVec3({1, 0, 3}, BonePivot(*app->models, SLOT, 2));
   // Bone 1: its offset from the root swung by the root's turn, plus its own key position.
   ExpectVec3({0, 2, 1}, record->bones[1].posePosition);
   // Bone 2: its offset unturned (bone 1 keeps the identity rotation), plus bone 1's position.
@@ -173,9 +173,9 @@ TEST_F(MotionPlayback, RootTakesItsKeyPositionWithoutDrifting) {
 }
 
 TEST_F(MotionPlayback, WorldMatrixPlacesTheModel) {
-  ASSERT_TRUE(SetModelPosition(*app, SLOT, 1, 2, 3));
-  ASSERT_TRUE(SetModelRotation(*app, SLOT, 90, 0, 0));
-  ASSERT_TRUE(SetModelScale(*app, SLOT, 2, 2, 2));
+  ASSERT_TRUE(SetModelPosition(*app->models, SLOT, 1, 2, 3));
+  ASSERT_TRUE(SetModelRotation(*app->models, SLOT, 90, 0, 0));
+  ASSERT_TRUE(SetModelScale(*app->models, SLOT, 2, 2, 2));
   BuildModelWorldMatrix(*app, SLOT);
   const float c90 = std::cos(0x1.921fb6p+0f);
   ExpectVec3({2 * c90 + 1, 2, 1}, TransformPoint({1, 0, 0}, resources->worldMatrix));

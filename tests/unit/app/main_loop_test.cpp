@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "app/scene_camera.h"
 #include "app/show_message.h"
 #include "app/startup.h"
 #include "support/temp_dir.h"

@@ -94,9 +94,9 @@ struct KqpDamageTest : ::testing::Test {
   const ModelRecord& LoadBytes(const std::vector<uint8_t>& bytes, const std::string& name = "bad.kqp") {
     dir.Write(name, bytes);
     player->files->ForgetListings();
-    Model3_Init(*player, 0);
+    Model3_Init(*player->models, 0);
     EXPECT_TRUE(LoadModelFile(*player, 0, name));
-    return *SlotRecord(*player, 0);
+    return *SlotRecord(*player->models, 0);
   }
 
   testing::TempDir dir;

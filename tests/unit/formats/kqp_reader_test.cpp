@@ -37,9 +37,9 @@ struct KqpTest : ::testing::Test {
   // Writes the model as `name` and loads it into slot 0 the way a script does.
   const ModelRecord& Load(const KqpModel& model, const std::string& name = "model.kqp") {
     dir.Write(name, testing::WriteKqp(model));
-    Model3_Init(*player, 0);
+    Model3_Init(*player->models, 0);
     EXPECT_TRUE(LoadModelFile(*player, 0, name));
-    return *SlotRecord(*player, 0);
+    return *SlotRecord(*player->models, 0);
   }
   const std::vector<std::string>& Messages() { return player.shell.messages; }
 
@@ -203,9 +203,9 @@ TEST_F(KqpTest, UnknownIntermediateVersionLoadsAnEmptyModelNamedAfterTheFile) {
 
 TEST_F(KqpTest, FileTooShortForAVersionLoadsAnEmptyModel) {
   dir.Write("tiny.kqp", std::string("KQP\x01", 4));
-  Model3_Init(*player, 0);
+  Model3_Init(*player->models, 0);
   EXPECT_TRUE(LoadModelFile(*player, 0, "tiny.kqp"));
-  EXPECT_EQ(Utf8(SlotRecord(*player, 0)->fileName), "tiny.kqp");
+  EXPECT_EQ(Utf8(SlotRecord(*player->models, 0)->fileName), "tiny.kqp");
   EXPECT_TRUE(Messages().empty());
 }
 
@@ -421,14 +421,14 @@ TEST_F(KqpTest, LoadRestartsTheFrameClock) {
 
 TEST_F(KqpTest, FullCapacityFlagSetBeforeALoadSizesTheRecordRead) {
   dir.Write("mid.kqp", testing::WriteKqp(MarkedModel(2003000)));
-  Model3_Init(*player, 0);
-  SetFullCapacityFlag(*player);
+  Model3_Init(*player->models, 0);
+  SetFullCapacityFlag(*player->models);
   EXPECT_TRUE(LoadModelFile(*player, 0, "mid.kqp"));
-  EXPECT_EQ(SlotRecord(*player, 0)->positions.size(), size_t{MAX_VERTICES});
-  EXPECT_EQ(Utf8(SlotRecord(*player, 0)->fileName), "mid.kqp");
+  EXPECT_EQ(SlotRecord(*player->models, 0)->positions.size(), size_t{MAX_VERTICES});
+  EXPECT_EQ(Utf8(SlotRecord(*player->models, 0)->fileName), "mid.kqp");
   // The load spent the flag.
-  Model3_Init(*player, 1);
-  EXPECT_TRUE(SlotRecord(*player, 1)->positions.empty());
+  Model3_Init(*player->models, 1);
+  EXPECT_TRUE(SlotRecord(*player->models, 1)->positions.empty());
 }
 
 // The reader alone, with no player: the messages it returns instead of showing them, the refusal

@@ -49,11 +49,11 @@ struct ModelTexturesTest : ::testing::Test {
 
   const ModelRecord& Load(const testing::KqpModel& model, int slot = 0) {
     dir.Write("model.kqp", testing::WriteKqp(model));
-    Model3_Init(*player, slot);
+    Model3_Init(*player->models, slot);
     EXPECT_TRUE(LoadModelFile(*player, slot, "model.kqp"));
-    return *SlotRecord(*player, slot);
+    return *SlotRecord(*player->models, slot);
   }
-  DeviceHandle Handle(int slot, int index) { return SlotResourcesOf(*player, slot)->textures[index]; }
+  DeviceHandle Handle(int slot, int index) { return SlotResourcesOf(*player->models, slot)->textures[index]; }
 
   testing::TempDir dir;
   RecordingDevice device;  // outlives the player
@@ -107,7 +107,7 @@ TEST_F(ModelTexturesTest, ReloadingReplacesTheTextures) {
   // file cannot be read.
   LoadModelTexture(*player, 0, 1, "missing.png");
   EXPECT_EQ(Handle(0, 1), 0u);
-  EXPECT_EQ(SlotRecord(*player, 0)->textures[1].width, 0);
+  EXPECT_EQ(SlotRecord(*player->models, 0)->textures[1].width, 0);
   EXPECT_EQ(device.LiveTextureCount(), 0);
   EXPECT_EQ(device.UnknownHandleUses(), 0);
 }
@@ -125,7 +125,7 @@ TEST_F(ModelTexturesTest, IndicesOutsideTheTableEmptySlotsAndEmptyNamesAreIgnore
 
   LoadModelTexture(*player, 2, 127, "skin.kqi");
   EXPECT_TRUE(ModelTextureLoaded(*player, 2, 127));
-  EXPECT_EQ(SlotRecord(*player, 2)->textures[127].width, 8);
+  EXPECT_EQ(SlotRecord(*player->models, 2)->textures[127].width, 8);
 }
 
 TEST_F(ModelTexturesTest, RefusedAndDamagedTexturesLeaveTheEntryEmpty) {

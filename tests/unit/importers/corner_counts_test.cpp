@@ -89,7 +89,7 @@ class CornerCountsTest : public testing::ImporterTest, public ::testing::WithPar
 TEST_P(CornerCountsTest, EveryFilledEntryAFaceUsesIsCounted) {
   const ReaderCase& reader = GetParam();
   Write(reader.fileName, reader.make());
-  Model3_Init(*player, 0);
+  Model3_Init(*player->models, 0);
   ASSERT_TRUE(LoadModelFile(*player, 0, reader.fileName));
   const ModelRecord& r = Record();
   ASSERT_GT(r.faceCount, 0);

@@ -33,7 +33,7 @@ struct ImporterTest : ::testing::Test {
     return bytes;
   }
   const ModelRecord& Record(int slot = 0) {
-    const ModelRecord* record = SlotRecord(*player, slot);
+    const ModelRecord* record = SlotRecord(*player->models, slot);
     EXPECT_NE(record, nullptr);
     return *record;
   }

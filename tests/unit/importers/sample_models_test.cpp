@@ -28,10 +28,10 @@ TEST_P(SampleModelTest, LoadsOrIsRefusedCleanly) {
   std::filesystem::path path = std::filesystem::path(KQ_SAMPLES_DIR) / c.file;
   ASSERT_TRUE(std::filesystem::exists(path)) << "sample file not present: " << path;
   testing::TestApp player(path.parent_path().string());
-  Model3_Init(*player, 3);
+  Model3_Init(*player->models, 3);
   ASSERT_TRUE(LoadModelFile(*player, 3, path.filename().string()));
   EXPECT_TRUE(player.shell.messages.empty());
-  const ModelRecord* record = SlotRecord(*player, 3);
+  const ModelRecord* record = SlotRecord(*player->models, 3);
   ASSERT_NE(record, nullptr);
   testing::ExpectIndicesInside(*record);
   if (!c.loads) {

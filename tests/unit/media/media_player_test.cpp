@@ -93,20 +93,20 @@ TEST_F(MediaTest, TheSceneStandsStillBehindAnUpperCaseVideoOnly) {
   model.motions = {testing::KqpMotion{1, "a", 500}, testing::KqpMotion{1, "b", 500}};
   dir.Write("model.kqp", testing::WriteKqp(model));
   player->skinningLevel = 6;
-  Model3_Init(*player, 0);
+  Model3_Init(*player->models, 0);
   ASSERT_TRUE(LoadModelFile(*player, 0, "model.kqp"));
-  ASSERT_EQ(SlotRecord(*player, 0)->animated, 1);
+  ASSERT_EQ(SlotRecord(*player->models, 0)->animated, 1);
   dir.Write("clip.AVI", "x");
   dir.Write("clip.avi", "x");
   decoder.clipMicroseconds = 20 * 16666;
   auto framesAdvancedInTenSteps = [&](const char* clip) {
     EXPECT_TRUE(MediaPlay(*player, clip, false));
-    int32_t before = SlotRecord(*player, 0)->currentFrame;
+    int32_t before = SlotRecord(*player->models, 0)->currentFrame;
     for (int i = 0; i < 10; ++i) {
       player.clock.Advance(16666);
       MainLoopIteration(*player);
     }
-    return SlotRecord(*player, 0)->currentFrame - before;
+    return SlotRecord(*player->models, 0)->currentFrame - before;
   };
   EXPECT_EQ(framesAdvancedInTenSteps("clip.AVI"), 0);
   EXPECT_TRUE(player->videoPlaying);

@@ -148,7 +148,7 @@ TEST_F(SoundTest, AKqpModelFillsItsRowOfTheModelSoundTable) {
   model.sounds = {"なし", "step.wav", "missing.wav"};
   dir.Write("model.kqp", testing::WriteKqp(model));
   player->skinningLevel = 6;
-  Model3_Init(*player, 5);
+  Model3_Init(*player->models, 5);
   ASSERT_TRUE(LoadModelFile(*player, 5, "model.kqp"));
   const ModelSoundTable& table = *player->modelSounds;
   EXPECT_FALSE(table.loaded[5][0]);

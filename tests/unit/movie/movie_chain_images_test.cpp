@@ -159,7 +159,7 @@ TEST_F(MovieChainImagesTest, FailedLoadsAndTheImagesOfAMoviesMxModelsAreGivenBac
   }
   EXPECT_EQ(mostEntries, perMovie);
   EXPECT_EQ(SlotWidth(0), 8.0f);
-  EXPECT_NE(SlotRecord(*player, 3), nullptr);
+  EXPECT_NE(SlotRecord(*player->models, 3), nullptr);
   // The picture alone: the MX materials make no texture here (no BMP), the failed loads none.
   EXPECT_EQ(EntryTextures(), 1);
   EXPECT_LE(OtherTextures(), 1);

@@ -156,14 +156,14 @@ TEST_F(MoviePlayerTest, AMovieNotStartedFromOutsideStopsAtItsEnd) {
   dir.Write("quad.kqp", testing::WriteKqp(testing::MakeKqpQuad()));
   Write("once.KQV", movie);
   LoadMovie(*player, "once.KQV");
-  ASSERT_NE(SlotRecord(*player, 0), nullptr);
+  ASSERT_NE(SlotRecord(*player->models, 0), nullptr);
   Steps(2);
   EXPECT_EQ(player->movieState, 2);  // the stop was requested
   EXPECT_EQ(M().currentFrame, 2);
   Steps(1);
   EXPECT_EQ(player->movieState, 0);
   EXPECT_FALSE(M().loaded);
-  EXPECT_EQ(SlotRecord(*player, 0), nullptr);
+  EXPECT_EQ(SlotRecord(*player->models, 0), nullptr);
 }
 
 TEST_F(MoviePlayerTest, SoundsPlayOnFrameOneAndAtKeyChangesTwiceOnALoop) {
@@ -217,9 +217,9 @@ TEST_F(MoviePlayerTest, AModelFollowsItsKeysAndAMotionChangeRestartsTheMotion) {
   movie.objects.push_back(walker);
   Write("walk.KQV", movie);
   StartMovieFromOutside(*player, "walk.KQV");
-  const ModelRecord* record = SlotRecord(*player, 1);
+  const ModelRecord* record = SlotRecord(*player->models, 1);
   ASSERT_NE(record, nullptr);
-  EXPECT_EQ(SlotRecord(*player, 0), nullptr);  // the camera object loads nothing
+  EXPECT_EQ(SlotRecord(*player->models, 0), nullptr);  // the camera object loads nothing
   EXPECT_EQ(record->sceneRole, 21);
   EXPECT_EQ(M().objects[1].motionFrames[39], 9);
   EXPECT_EQ(M().objects[1].motionFrames[40], 0);
@@ -312,11 +312,11 @@ TEST_F(MoviePlayerTest, StoppingFreesTheModelsButKeepsTheImages) {
   float height = 0.0f;
   EXPECT_TRUE(ImageSlotSize(*player, 0, width, height));
   EXPECT_EQ(width, 8.0f);
-  ASSERT_NE(SlotRecord(*player, 1), nullptr);
+  ASSERT_NE(SlotRecord(*player->models, 1), nullptr);
   StopMovie(*player);
   EXPECT_EQ(player->movieState, 0);
   EXPECT_FALSE(M().loaded);
-  EXPECT_EQ(SlotRecord(*player, 1), nullptr);
+  EXPECT_EQ(SlotRecord(*player->models, 1), nullptr);
   EXPECT_TRUE(ImageSlotSize(*player, 0, width, height));
 }
 
@@ -334,11 +334,11 @@ TEST_F(MoviePlayerTest, ObjectsWithoutKeysOrBeyondTheirTableAreSkipped) {
   ASSERT_EQ(Messages().size(), 2u);
   EXPECT_EQ(Messages()[0], "Model3_Init(64) 最大数を超えました。");
   EXPECT_EQ(Messages()[1], "Model3_Init(65) 最大数を超えました。");
-  EXPECT_EQ(SlotRecord(*player, 2), nullptr);  // kind 3 loads nothing
+  EXPECT_EQ(SlotRecord(*player->models, 2), nullptr);  // kind 3 loads nothing
   Steps(2);
   EXPECT_EQ(player->scene.eye.x, 3.0f);
-  ASSERT_NE(SlotRecord(*player, 63), nullptr);
-  EXPECT_EQ(SlotRecord(*player, 63)->position.x, 5.0f);
+  ASSERT_NE(SlotRecord(*player->models, 63), nullptr);
+  EXPECT_EQ(SlotRecord(*player->models, 63)->position.x, 5.0f);
   EXPECT_EQ(M().objects[0].currentKey, 0);
 }
 

@@ -19,10 +19,10 @@ struct ScreenTextTest : ::testing::Test {
 
 TEST_F(ScreenTextTest, OnlyTheLastStepOfABatchAddsText) {
   player->frame.stepsRemaining = 2;
-  PrintText(*player, 1, 2, "early");
+  PrintText(player->text, player->frame.stepsRemaining, 1, 2, "early");
   EXPECT_EQ(player->text.count, 0);
   player->frame.stepsRemaining = 0;
-  PrintText(*player, 100, 50, "%d");
+  PrintText(player->text, player->frame.stepsRemaining, 100, 50, "%d");
   ASSERT_EQ(player->text.count, 1);
   EXPECT_STREQ(player->text.entries[0].text, "%d");
   EXPECT_EQ(player->text.entries[0].x, 100);
@@ -31,11 +31,11 @@ TEST_F(ScreenTextTest, OnlyTheLastStepOfABatchAddsText) {
 }
 
 TEST_F(ScreenTextTest, KeepsTheFirst127EntriesAndCutsAt255Bytes) {
-  for (int i = 0; i < 130; ++i) PrintText(*player, i, 0, std::to_string(i));
+  for (int i = 0; i < 130; ++i) PrintText(player->text, player->frame.stepsRemaining, i, 0, std::to_string(i));
   EXPECT_EQ(player->text.count, 127);
   EXPECT_EQ(player->text.entries[126].x, 126);
   player->text.count = 0;
-  PrintText(*player, 0, 0, std::string(300, 'a'));
+  PrintText(player->text, player->frame.stepsRemaining, 0, 0, std::string(300, 'a'));
   EXPECT_EQ(std::string(player->text.entries[0].text).size(), 255u);
 }
 

@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "support/temp_dir.h"
-#include "support/test_app.h"
+#include <cstring>
 
 namespace kq {
 namespace {
@@ -30,12 +28,21 @@ TEST(CameraLight, LookAtPutsTheTargetStraightAheadLeftHanded) {
 }
 
 TEST(CameraLight, DegenerateLookAtKeepsTheStoredValues) {
-  testing::TempDir dir;
-  testing::TestApp player(dir.Path());
-  SetCameraEye(*player, 1, 2, 3);
-  SetCameraTarget(*player, 1, 2, 3);
-  EXPECT_EQ(player->scene.eye.y, 2.0f);
-  EXPECT_EQ(player->scene.target.z, 3.0f);
+  SceneLighting scene;
+  SetCameraEye(scene, 1, 2, 3);
+  SetCameraTarget(scene, 1, 2, 3);
+  EXPECT_EQ(scene.eye.y, 2.0f);
+  EXPECT_EQ(scene.target.z, 3.0f);
+}
+
+TEST(CameraLight, EyeAndTargetEachRebuildTheViewFromAllThreeVectors) {
+  SceneLighting scene;
+  SetCameraEye(scene, 4, 5, -6);
+  Matrix4 afterEye = LookAtLH({4, 5, -6}, {0, 0, 0}, {0, 1, 0});
+  EXPECT_EQ(std::memcmp(&scene.view, &afterEye, sizeof(Matrix4)), 0);
+  SetCameraTarget(scene, 1, -1, 2);
+  Matrix4 afterTarget = LookAtLH({4, 5, -6}, {1, -1, 2}, {0, 1, 0});
+  EXPECT_EQ(std::memcmp(&scene.view, &afterTarget, sizeof(Matrix4)), 0);
 }
 
 TEST(CameraLight, PerspectiveFollowsTheBackBufferAspect) {
@@ -44,12 +51,9 @@ TEST(CameraLight, PerspectiveFollowsTheBackBufferAspect) {
     float aspect;
   } cases[] = {{640, 480, 4.0f / 3.0f}, {800, 600, 4.0f / 3.0f}, {1280, 1024, 1.25f}};
   for (const Case& c : cases) {
-    testing::TempDir dir;
-    testing::TestApp player(dir.Path());
-    player->backBufferWidth = c.width;
-    player->backBufferHeight = c.height;
-    ApplyProjection(*player);
-    const Matrix4& p = player->scene.projection;
+    SceneLighting scene;
+    BuildProjection(scene, c.width, c.height);
+    const Matrix4& p = scene.projection;
     float yScale = 1.0f / std::tan(0.7853982f / 2.0f);
     EXPECT_FLOAT_EQ(p.m[1][1], yScale);
     EXPECT_FLOAT_EQ(p.m[0][0], yScale / c.aspect) << c.width;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/script_host.h"
 #include "base/fixed_text.h"
 #include "formats/script_program.h"
 #include "scene/model_slots.h"
@@ -36,8 +37,8 @@ class ModelCommands : public ::testing::Test {
     testing::KqpModel quad = testing::MakeKqpQuad();
     quad.motions = {{1, "a", 20}, {1, "b", 40}};
     dir.Write("quad.kqp", testing::WriteKqp(quad));
-    CreateProgram(*player);
-    ResetProgram(*player);
+    player->program = CreateProgram();
+    ResetProgram(player->program.get(), *player->models);
   }
 
   // One step of a main procedure made of `commands`, run from its start; variables are kept.
@@ -57,7 +58,7 @@ class ModelCommands : public ::testing::Test {
 
 TEST_F(ModelCommands, LoadModelOverTheMaximumShowsTheSlotAndLoadsNothing) {
   Run({Command(9, {0, 63}, "quad.kqp")});
-  ASSERT_NE(nullptr, SlotRecord(*player, 63));
+  ASSERT_NE(nullptr, SlotRecord(*player->models, 63));
   ASSERT_TRUE(Messages().empty());
 
   const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -68,10 +69,10 @@ TEST_F(ModelCommands, LoadModelOverTheMaximumShowsTheSlotAndLoadsNothing) {
   EXPECT_EQ("Model3_Init(64) 最大数を超えました。", Messages()[1]) << "64.9 truncates to 64";
   // -0.5 truncates to slot 0, which loads; NaN has no slot and is reported as the lowest number.
   EXPECT_EQ("Model3_Init(-2147483648) 最大数を超えました。", Messages()[2]);
-  ASSERT_NE(nullptr, SlotRecord(*player, 0));
-  EXPECT_EQ(4, SlotRecord(*player, 0)->vertexCount);
-  EXPECT_EQ(4, SlotRecord(*player, 63)->vertexCount) << "slot 63 untouched";
-  for (int slot = 1; slot < 63; ++slot) EXPECT_EQ(nullptr, SlotRecord(*player, slot));
+  ASSERT_NE(nullptr, SlotRecord(*player->models, 0));
+  EXPECT_EQ(4, SlotRecord(*player->models, 0)->vertexCount);
+  EXPECT_EQ(4, SlotRecord(*player->models, 63)->vertexCount) << "slot 63 untouched";
+  for (int slot = 1; slot < 63; ++slot) EXPECT_EQ(nullptr, SlotRecord(*player->models, slot));
 }
 
 TEST_F(ModelCommands, SettersTakeVariablesAndIgnoreSlotsOutsideTheTable) {
@@ -86,7 +87,7 @@ TEST_F(ModelCommands, SettersTakeVariablesAndIgnoreSlotsOutsideTheTable) {
   ScriptCommand lighting = Command(13, {0, 2, std::numeric_limits<float>::quiet_NaN()});
   Run({position, Command(11, {0, 2, 30, 0, 0}), Command(12, {0, 2, 3, 3, 3}), lighting, motion,
        Command(15, {0, 2, 2})});
-  const ModelRecord& model = *SlotRecord(*player, 2);
+  const ModelRecord& model = *SlotRecord(*player->models, 2);
   EXPECT_EQ(1.0f, model.position.x);
   EXPECT_EQ(7.5f, model.position.y);
   EXPECT_EQ(3.0f, model.position.z);
@@ -104,8 +105,8 @@ TEST_F(ModelCommands, SettersTakeVariablesAndIgnoreSlotsOutsideTheTable) {
          Command(15, {0, slot, 0})});
   }
   EXPECT_TRUE(Messages().empty());
-  EXPECT_EQ(1.0f, SlotRecord(*player, 2)->position.x);
-  EXPECT_EQ(nullptr, SlotRecord(*player, 9));
+  EXPECT_EQ(1.0f, SlotRecord(*player->models, 2)->position.x);
+  EXPECT_EQ(nullptr, SlotRecord(*player->models, 9));
 }
 
 }  // namespace

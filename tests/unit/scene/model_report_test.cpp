@@ -19,11 +19,11 @@ TEST(ModelReport, ListsOccupiedSlotsWithTheirStateAndNamedTextures) {
   testing::KqpModel model = testing::MakeKqpQuad();
   model.textures = {{0, ""}, {1, Utf8ToCp932("木目.kqi")}};
   dir.Write("quad.kqp", testing::WriteKqp(model));
-  Model3_Init(*player, 7);
+  Model3_Init(*player->models, 7);
   ASSERT_TRUE(LoadModelFile(*player, 7, "quad.kqp"));
-  SetModelPosition(*player, 7, 1, 2, 3);
-  SetModelScale(*player, 7, 2, 2, 2);
-  Model3_Init(*player, 2);
+  SetModelPosition(*player->models, 7, 1, 2, 3);
+  SetModelScale(*player->models, 7, 2, 2, 2);
+  Model3_Init(*player->models, 2);
 
   nlohmann::json report = BuildStateReport(*player, {});
   const nlohmann::json& models = report["models"];

@@ -22,7 +22,7 @@ struct SlotsTest : ::testing::Test {
   SlotsTest() : player(dir.Path()) { player->skinningLevel = 6; }
 
   const std::vector<std::string>& Messages() { return player.shell.messages; }
-  ModelRecord* Record(int slot) { return SlotRecord(*player, slot); }
+  ModelRecord* Record(int slot) { return SlotRecord(*player->models, slot); }
   void WriteKqp(const std::string& name, const testing::KqpModel& model) {
     dir.Write(name, testing::WriteKqp(model));
   }
@@ -32,13 +32,13 @@ struct SlotsTest : ::testing::Test {
 };
 
 TEST_F(SlotsTest, InitMakesAPlainRecordWithEmptyResources) {
-  Model3_Init(*player, 5);
+  Model3_Init(*player->models, 5);
   ModelRecord* record = Record(5);
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(record->slotIndex, 5);
   EXPECT_EQ(record->boneCount, 2);
   EXPECT_TRUE(record->positions.empty());
-  const SlotResources* resources = SlotResourcesOf(*player, 5);
+  const SlotResources* resources = SlotResourcesOf(*player->models, 5);
   ASSERT_NE(resources, nullptr);
   for (int i = 0; i < MAX_GROUPS; ++i) {
     EXPECT_EQ(resources->vertexBuffers[i], 0u);
@@ -50,22 +50,26 @@ TEST_F(SlotsTest, InitMakesAPlainRecordWithEmptyResources) {
 }
 
 TEST_F(SlotsTest, InitOutsideTheTableShowsTheNumberAndChangesNothing) {
-  Model3_Init(*player, 63);
+  Model3_Init(*player->models, 63);
   Record(63)->position = {1, 2, 3};
-  Model3_Init(*player, 64);
-  Model3_Init(*player, -1);
-  ASSERT_EQ(Messages().size(), 2u);
-  EXPECT_EQ(Messages()[0], "Model3_Init(64) 最大数を超えました。");
-  EXPECT_EQ(Messages()[1], "Model3_Init(-1) 最大数を超えました。");
+  kq::Messages above = Model3_Init(*player->models, 64);
+  kq::Messages below = Model3_Init(*player->models, -1);
+  ASSERT_EQ(above.size(), 1u);
+  EXPECT_EQ(above[0].text, "Model3_Init(64) 最大数を超えました。");
+  EXPECT_EQ(above[0].kind, MessageKind::Plain);
+  ASSERT_EQ(below.size(), 1u);
+  EXPECT_EQ(below[0].text, "Model3_Init(-1) 最大数を超えました。");
+  EXPECT_TRUE(Messages().empty()) << "the caller shows them";
+  EXPECT_TRUE(Model3_Init(*player->models, 62).empty());
   ASSERT_NE(Record(63), nullptr);
   EXPECT_EQ(Record(63)->position.y, 2.0f);
-  for (int slot = 0; slot < 63; ++slot) EXPECT_EQ(Record(slot), nullptr);
+  for (int slot = 0; slot < 62; ++slot) EXPECT_EQ(Record(slot), nullptr);
 }
 
 TEST_F(SlotsTest, FullCapacityFlagAppliesToExactlyOneRecord) {
-  SetFullCapacityFlag(*player);
-  Model3_Init(*player, 0);
-  Model3_Init(*player, 1);
+  SetFullCapacityFlag(*player->models);
+  Model3_Init(*player->models, 0);
+  Model3_Init(*player->models, 1);
   EXPECT_EQ(Record(0)->faces.size(), size_t{MAX_FACES});
   EXPECT_EQ(Record(0)->groupCount, 1);
   EXPECT_TRUE(Record(1)->faces.empty());
@@ -73,26 +77,26 @@ TEST_F(SlotsTest, FullCapacityFlagAppliesToExactlyOneRecord) {
 }
 
 TEST_F(SlotsTest, ReinitReplacesTheRecordAndFreeingEmptiesSlots) {
-  Model3_Init(*player, 2);
+  Model3_Init(*player->models, 2);
   Record(2)->position = {4, 4, 4};
-  Model3_Init(*player, 2);
+  Model3_Init(*player->models, 2);
   EXPECT_EQ(Record(2)->position.x, 0.0f);
-  Model3_Init(*player, 3);
-  FreeModelSlot(*player, 2);
+  Model3_Init(*player->models, 3);
+  FreeModelSlot(*player->models, 2);
   EXPECT_EQ(Record(2), nullptr);
-  EXPECT_EQ(SlotResourcesOf(*player, 2), nullptr);
+  EXPECT_EQ(SlotResourcesOf(*player->models, 2), nullptr);
   EXPECT_NE(Record(3), nullptr);
-  Model3_Init(*player, 0);
-  FreeAllModelSlots(*player);
+  Model3_Init(*player->models, 0);
+  FreeAllModelSlots(*player->models);
   for (int slot = 0; slot < MAX_MODEL_SLOTS; ++slot) EXPECT_EQ(Record(slot), nullptr);
-  FreeModelSlot(*player, 99);  // outside the table: nothing to do
+  FreeModelSlot(*player->models, 99);  // outside the table: nothing to do
 }
 
 TEST_F(SlotsTest, FreeingAndReinitReleaseTheSlotsDeviceObjects) {
   RecordingDevice device;
   player->device = &device;
-  Model3_Init(*player, 1);
-  SlotResources& resources = *SlotResourcesOf(*player, 1);
+  Model3_Init(*player->models, 1);
+  SlotResources& resources = *SlotResourcesOf(*player->models, 1);
   resources.vertexBuffers[0] = device.CreateVertexBuffer(36, 0x152);
   resources.vertexBuffers[127] = device.CreateVertexBuffer(72, 0x152);
   resources.indexBuffers[5] = device.CreateIndexBuffer(6);
@@ -104,30 +108,30 @@ TEST_F(SlotsTest, FreeingAndReinitReleaseTheSlotsDeviceObjects) {
   resources.textures[1] = device.CreateTexture(&pixels, 1);
   ASSERT_EQ(device.LiveBufferCount(), 3);
   ASSERT_EQ(device.LiveTextureCount(), 1);
-  Model3_Init(*player, 1);  // a re-initialised slot starts from nothing
+  Model3_Init(*player->models, 1);  // a re-initialised slot starts from nothing
   EXPECT_EQ(device.LiveBufferCount(), 0);
   EXPECT_EQ(device.LiveTextureCount(), 0);
 
-  SlotResourcesOf(*player, 1)->textures[9] = device.CreateTexture(&pixels, 1);
-  FreeAllModelSlots(*player);
+  SlotResourcesOf(*player->models, 1)->textures[9] = device.CreateTexture(&pixels, 1);
+  FreeAllModelSlots(*player->models);
   EXPECT_EQ(device.LiveTextureCount(), 0);
   EXPECT_EQ(device.UnknownHandleUses(), 0);
   player->device = nullptr;
 }
 
 TEST_F(SlotsTest, SettersStoreTheirValuesAndRefuseAnEmptySlot) {
-  EXPECT_FALSE(SetModelPosition(*player, 4, 1, 2, 3));
-  EXPECT_FALSE(SetModelRotation(*player, 4, 1, 2, 3));
-  EXPECT_FALSE(SetModelScale(*player, 4, 1, 2, 3));
-  EXPECT_FALSE(SetModelLighting(*player, 4, 0));
-  EXPECT_FALSE(SetModelDrawMode(*player, 4, 1));
-  EXPECT_FALSE(SelectModelMotion(*player, 4, 0));
-  EXPECT_FALSE(SetModelPosition(*player, 70, 1, 2, 3));
-  Model3_Init(*player, 4);
-  EXPECT_TRUE(SetModelPosition(*player, 4, 1, 2, 3));
-  EXPECT_TRUE(SetModelRotation(*player, 4, 10, 20, 30));
-  EXPECT_TRUE(SetModelScale(*player, 4, 2, 3, 4));
-  EXPECT_TRUE(SetModelLighting(*player, 4, 0));
+  EXPECT_FALSE(SetModelPosition(*player->models, 4, 1, 2, 3));
+  EXPECT_FALSE(SetModelRotation(*player->models, 4, 1, 2, 3));
+  EXPECT_FALSE(SetModelScale(*player->models, 4, 1, 2, 3));
+  EXPECT_FALSE(SetModelLighting(*player->models, 4, 0));
+  EXPECT_FALSE(SetModelDrawMode(*player->models, player->skinningLevel, 4, 1));
+  EXPECT_FALSE(SelectModelMotion(*player->models, 4, 0));
+  EXPECT_FALSE(SetModelPosition(*player->models, 70, 1, 2, 3));
+  Model3_Init(*player->models, 4);
+  EXPECT_TRUE(SetModelPosition(*player->models, 4, 1, 2, 3));
+  EXPECT_TRUE(SetModelRotation(*player->models, 4, 10, 20, 30));
+  EXPECT_TRUE(SetModelScale(*player->models, 4, 2, 3, 4));
+  EXPECT_TRUE(SetModelLighting(*player->models, 4, 0));
   const ModelRecord& r = *Record(4);
   EXPECT_EQ(r.position.z, 3.0f);
   EXPECT_EQ(r.rotation.x, 10.0f);
@@ -149,33 +153,33 @@ TEST_F(SlotsTest, DrawModeFollowsCapabilityLevelAndFaceCount) {
       {6, 3199, 2, 2}, {6, 3200, 2, 3}, {6, 5000, 1, 1}, {6, 5000, 3, 3},
       {6, 0, 0, 0},    {0, 10, 2, 0},   {0, 10, 3, 0},   {0, 10, 1, 0},
   };
-  Model3_Init(*player, 0);
+  Model3_Init(*player->models, 0);
   ModelRecord& r = *Record(0);
   for (const Case& c : cases) {
     player->skinningLevel = c.level;
     r.faceCount = c.faces;
     r.drawModeChanged = 0;
-    EXPECT_TRUE(SetModelDrawMode(*player, 0, c.requested));
+    EXPECT_TRUE(SetModelDrawMode(*player->models, player->skinningLevel, 0, c.requested));
     EXPECT_EQ(r.drawMode, c.result) << "level " << c.level << " faces " << c.faces << " mode " << c.requested;
     EXPECT_EQ(r.drawModeChanged, 1);
   }
 }
 
 TEST_F(SlotsTest, SelectMotionRules) {
-  Model3_Init(*player, 0);
+  Model3_Init(*player->models, 0);
   ModelRecord& r = *Record(0);
   r.motionCount = 3;
   r.currentFrame = 17;
   // The current motion again: refused, but the model becomes animated and keeps its frame.
-  EXPECT_FALSE(SelectModelMotion(*player, 0, 0));
+  EXPECT_FALSE(SelectModelMotion(*player->models, 0, 0));
   EXPECT_EQ(r.animated, 1);
   EXPECT_EQ(r.currentFrame, 17);
   r.animated = 0;
-  EXPECT_FALSE(SelectModelMotion(*player, 0, 3));
-  EXPECT_FALSE(SelectModelMotion(*player, 0, -1));
+  EXPECT_FALSE(SelectModelMotion(*player->models, 0, 3));
+  EXPECT_FALSE(SelectModelMotion(*player->models, 0, -1));
   EXPECT_EQ(r.animated, 0);
   EXPECT_EQ(r.currentMotion, 0);
-  EXPECT_TRUE(SelectModelMotion(*player, 0, 2));
+  EXPECT_TRUE(SelectModelMotion(*player->models, 0, 2));
   EXPECT_EQ(r.currentMotion, 2);
   EXPECT_EQ(r.currentFrame, 0);
   EXPECT_EQ(r.animated, 1);
@@ -184,7 +188,7 @@ TEST_F(SlotsTest, SelectMotionRules) {
 TEST_F(SlotsTest, LoadMessagesTable) {
   WriteKqp("model.kqp", testing::MakeKqpQuad());
   // Empty name: message, result false, slot unchanged.
-  Model3_Init(*player, 1);
+  Model3_Init(*player->models, 1);
   Record(1)->position = {5, 5, 5};
   EXPECT_FALSE(LoadModelFile(*player, 1, ""));
   ASSERT_EQ(Messages().size(), 1u);
@@ -202,7 +206,7 @@ TEST_F(SlotsTest, LoadMessagesTable) {
   ASSERT_EQ(Messages().size(), 3u);
   EXPECT_EQ(Messages()[2], "無い.kqp を開くことができませんでした。");
   EXPECT_EQ(Record(1), nullptr);
-  EXPECT_EQ(SlotResourcesOf(*player, 1), nullptr);
+  EXPECT_EQ(SlotResourcesOf(*player->models, 1), nullptr);
   // A missing file into an empty slot: the same message, nothing to free.
   EXPECT_FALSE(LoadModelFile(*player, 7, "gone.x"));
   EXPECT_EQ(Messages().back(), "gone.x を開くことができませんでした。");
@@ -224,7 +228,7 @@ TEST_F(SlotsTest, ExtensionPicksTheLoaderIgnoringCase) {
                         {"m.DXF", OTHER_LOADER},   {"m.rok", OTHER_LOADER},   {"m.mx", OTHER_LOADER},
                         {"noext", NO_LOADER},      {"m.kqpx", NO_LOADER}};
   for (const Case& c : cases) {
-    Model3_Init(*player, 3);
+    Model3_Init(*player->models, 3);
     size_t messagesBefore = Messages().size();
     EXPECT_TRUE(LoadModelFile(*player, 3, c.name)) << c.name;
     ModelRecord* r = Record(3);
@@ -270,16 +274,16 @@ TEST_F(SlotsTest, LoadBindsAutoBindVerticesAndRestoresThePivots) {
   model.bones = {root, arm, hand, foot};
   WriteKqp("rig.kqp", model);
 
-  Model3_Init(*player, 9);
+  Model3_Init(*player->models, 9);
   ASSERT_TRUE(LoadModelFile(*player, 9, "rig.kqp"));
   const ModelRecord& r = *Record(9);
   ASSERT_EQ(r.boneCount, 4);
-  Vec3 pivot = BonePivot(*player, 9, 2);
+  Vec3 pivot = BonePivot(*player->models, 9, 2);
   EXPECT_FLOAT_EQ(pivot.x, 1.0f);
   EXPECT_FLOAT_EQ(pivot.y, 1.0f);
-  EXPECT_FLOAT_EQ(BonePivot(*player, 9, 3).y, -1.0f);
-  EXPECT_EQ(BonePivot(*player, 9, 200).x, 0.0f);
-  EXPECT_EQ(BonePivot(*player, 40, 1).x, 0.0f);
+  EXPECT_FLOAT_EQ(BonePivot(*player->models, 9, 3).y, -1.0f);
+  EXPECT_EQ(BonePivot(*player->models, 9, 200).x, 0.0f);
+  EXPECT_EQ(BonePivot(*player->models, 40, 1).x, 0.0f);
   // (0,0,0): arm centre 1.5, hand 2, foot 2 -> arm. (0,1,0): arm 0.5. (1,1,0): arm 0.5, hand 0 -> hand.
   EXPECT_EQ(r.skin[0].bone1, 1);
   EXPECT_EQ(r.skin[1].bone1, 1);

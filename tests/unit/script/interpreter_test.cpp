@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/script_host.h"
 #include "base/file_system.h"
 #include "base/fixed_text.h"
 #include "formats/script_program.h"
@@ -57,8 +58,8 @@ ScriptCommand Text(float x, float y, std::string_view text) {
 class InterpreterTest : public ::testing::Test {
  protected:
   InterpreterTest() : player(dir.Path()) {
-    CreateProgram(app());
-    ResetProgram(app());
+    app().program = CreateProgram();
+    ResetProgram(app().program.get(), *app().models);
   }
 
   AppState& app() { return *player; }
@@ -310,8 +311,8 @@ TEST_F(InterpreterTest, WaitEndsTheStepAndTheProgramEndsWhenMainRunsOut) {
 TEST_F(InterpreterTest, NoProgramAndAnEmptyProgram) {
   app().program.reset();
   Step();  // nothing to run, nothing happens
-  CreateProgram(app());
-  ResetProgram(app());
+  app().program = CreateProgram();
+  ResetProgram(app().program.get(), *app().models);
   EXPECT_TRUE(ProgramEnded(program()));
   Step();
   EXPECT_TRUE(ProgramEnded(program()));

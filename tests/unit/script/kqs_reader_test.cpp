@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/script_host.h"
 #include "base/fixed_text.h"
 #include "formats/script_program.h"
 #include "loading/kqs_loading.h"
@@ -49,8 +50,8 @@ std::unique_ptr<ScriptProgram> Read(std::span<const uint8_t> bytes) {
 // A fresh program as start-up leaves it before the read: created and fully reset.
 struct FreshProgram {
   FreshProgram() : player(dir.Path()) {
-    CreateProgram(*player);
-    ResetProgram(*player);
+    player->program = CreateProgram();
+    ResetProgram(player->program.get(), *player->models);
   }
   ScriptProgram& program() { return *player->program; }
   testing::TempDir dir;
@@ -154,8 +155,8 @@ TEST(KqsReader, StartUpSequenceRunsWithEveryVariableAtZero) {
   player.clock.Set(50000);
   app.frame.accumulatedMicroseconds = 123456;
 
-  CreateProgram(app);
-  ResetProgram(app);
+  app.program = CreateProgram();
+  ResetProgram(app.program.get(), *app.models);
   ReadProgramFile(app);
   EXPECT_EQ(app.program->variableValues[0], 5.0f);
   EXPECT_EQ(app.frame.accumulatedMicroseconds, 0);  // the load restarted the frame clock
@@ -173,8 +174,8 @@ TEST(KqsReader, MissingFileLeavesTheProgramAndTheClockAlone) {
   testing::TempDir dir;
   testing::TestApp player(dir.Path());
   AppState& app = *player;
-  CreateProgram(app);
-  ResetProgram(app);
+  app.program = CreateProgram();
+  ResetProgram(app.program.get(), *app.models);
   app.frame.accumulatedMicroseconds = 777;
   ReadProgramFile(app);
   EXPECT_EQ(app.program->procedureCount, 1);
@@ -339,7 +340,7 @@ TEST(KqsReader, DamagedFilesLoadAndRunWithoutEscapingTheTables) {
       bytes[random() % bytes.size()] = static_cast<uint8_t>(random());
     }
     if (round % 3 == 0) bytes.resize(random() % bytes.size());
-    ResetProgram(*fresh.player);
+    ResetProgram(fresh.player->program.get(), *fresh.player->models);
     KqsReadResult read = ReadKqs(bytes, "Program.KQS");
     ASSERT_TRUE(read.messages.empty());
     fresh.player->program = std::move(read.program);

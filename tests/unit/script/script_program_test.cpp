@@ -17,11 +17,11 @@ TEST(ScriptProgram, FullResetEmptiesEveryProcedureAndKeepsAuxiliaryWords) {
   testing::TempDir dir;
   testing::TestApp player(dir.Path());
   AppState& app = *player;
-  ResetProgram(app);  // no program yet: nothing happens
+  ResetProgram(app.program.get(), *app.models);  // no program yet: nothing happens
   EXPECT_EQ(app.program, nullptr);
 
-  CreateProgram(app);
-  ResetProgram(app);
+  app.program = CreateProgram();
+  ResetProgram(app.program.get(), *app.models);
   ScriptProgram& program = *app.program;
   EXPECT_EQ(program.procedureCount, 1);
   EXPECT_EQ(FieldText(program.procedures[0]->name), "メイン");
@@ -44,7 +44,7 @@ TEST(ScriptProgram, FullResetEmptiesEveryProcedureAndKeepsAuxiliaryWords) {
   program.run.returnDepth = 3;
   program.run.returnProcedures[2] = 1;
 
-  ResetProgram(app);
+  ResetProgram(app.program.get(), *app.models);
   EXPECT_EQ(program.procedureCount, 1);
   EXPECT_EQ(program.variableCount, 0);
   EXPECT_EQ(program.variableValues[3], 0.0f);

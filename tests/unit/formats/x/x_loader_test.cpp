@@ -34,9 +34,9 @@ struct XLoaderTest : ::testing::Test {
 
   // Loads `name` into slot 0 the way a script does.
   const ModelRecord& Load(const std::string& name) {
-    Model3_Init(*player, 0);
+    Model3_Init(*player->models, 0);
     EXPECT_TRUE(LoadModelFile(*player, 0, name));
-    const ModelRecord* record = SlotRecord(*player, 0);
+    const ModelRecord* record = SlotRecord(*player->models, 0);
     EXPECT_NE(record, nullptr);
     return *record;
   }
@@ -153,14 +153,14 @@ TEST_F(XLoaderTest, FilesThatCannotBeLoadedLeaveTheEmptyFullCapacityModel) {
   // Straight to the loader: the failure codes.
   dir.Write("good.x", testing::WriteXText(CubeFile()));
   EXPECT_EQ(LoadXModel(*player, 5, "text.x", Bytes("text.x")), X_LOAD_REFUSED);
-  ExpectEmptyFullCapacityModel(*SlotRecord(*player, 5));
+  ExpectEmptyFullCapacityModel(*SlotRecord(*player->models, 5));
   // A file that cannot be read never reaches the loader: the load fails before it.
   EXPECT_FALSE(LoadModelFile(*player, 5, "missing.x"));
   EXPECT_EQ(LoadXModel(*player, 5, "good.x", Bytes("good.x")), X_LOAD_OK);
-  EXPECT_EQ(SlotRecord(*player, 5)->faceCount, 12);
+  EXPECT_EQ(SlotRecord(*player->models, 5)->faceCount, 12);
   // The flag was spent on the loader's own record: the next plain record is plain.
-  Model3_Init(*player, 6);
-  EXPECT_TRUE(SlotRecord(*player, 6)->faces.empty());
+  Model3_Init(*player->models, 6);
+  EXPECT_TRUE(SlotRecord(*player->models, 6)->faces.empty());
 }
 
 // The converter on meshes larger than the record: counts saturate and no triangle points past the

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/math_types.h"
-#include "display/device_types.h"
+#include "base/device_handle.h"
 
 namespace kq {
 
