@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "animation/bone_deformation.h"
 #include "animation/motion_playback.h"
 #include "app/app_state.h"
+#include "app/step_animations.h"
 #include "formats/model_record.h"
 #include "scene/model_slots.h"
 #include "support/temp_dir.h"
@@ -110,7 +110,7 @@ void BM_DeformModelsFullCapacity(benchmark::State& state) {
   ModelRecord& record = *SlotRecord(*app->models, 0);
   BuildSheet(record);
   SetModelDrawMode(*app->models, app->skinningLevel, 0, static_cast<int>(state.range(0)));
-  BuildRestMatrices(*app);
+  BuildRestMatrices(*app->models);
   DeformModels(*app);  // builds the mode's buffers once
   for (auto _ : state) {
     record.currentFrame = (record.currentFrame + 1) % FRAMES;
@@ -131,13 +131,13 @@ void BM_BuildBonePoses64Slots(benchmark::State& state) {
     SetUpBones(*SlotRecord(*app->models, slot));
     SlotRecord(*app->models, slot)->currentFrame = slot % FRAMES;
   }
-  BuildRestMatrices(*app);
+  BuildRestMatrices(*app->models);
   for (auto _ : state) {
     for (int slot = 0; slot < MAX_MODEL_SLOTS; ++slot) {
       ModelRecord& record = *SlotRecord(*app->models, slot);
       record.currentFrame = (record.currentFrame + 1) % FRAMES;
     }
-    BuildBonePoses(*app);
+    BuildBonePoses(*app->models);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * MAX_MODEL_SLOTS * BONES);

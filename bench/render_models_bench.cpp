@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "animation/bone_deformation.h"
 #include "app/app_state.h"
 #include "app/scene_camera.h"
+#include "app/step_animations.h"
 #include "base/clock.h"
 #include "formats/model_record.h"
 #include "gl/egl_context.h"

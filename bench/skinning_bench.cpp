@@ -10,6 +10,7 @@
 #include "animation/model_buffer_build.h"
 #include "animation/motion_playback.h"
 #include "formats/model_record.h"
+#include "render/model_device_buffers.h"
 #include "scene/bone_binding.h"
 #include "scene/slot_resources.h"
 
@@ -24,7 +25,16 @@ constexpr int FRAMES = 60;
 struct SkinnedModel {
   std::unique_ptr<ModelRecord> record = CreateModelRecord(RecordMode::Plain);
   std::unique_ptr<SlotResources> resources = std::make_unique<SlotResources>();
+  std::unique_ptr<ModelDeviceBuffers> buffers = std::make_unique<ModelDeviceBuffers>();  // CPU arrays only
 };
+
+// A draw-mode change as the drawn frame makes it: the structures, then the arrays standing for the
+// buffers (there is no device).
+void Rebuild(SkinnedModel& model) {
+  ReleaseModelDeviceBuffers(nullptr, *model.buffers);
+  RebuildModelBuffers(*model.record, model.resources->buffers);
+  CreateModelDeviceBuffers(nullptr, *model.record, model.resources->buffers, *model.buffers);
+}
 
 BoneKey TurnKey(int frame, float angle) {
   BoneKey key;
@@ -93,7 +103,7 @@ void BuildModel(SkinnedModel& model, int drawMode) {
   r.drawMode = drawMode;
   r.drawModeChanged = 1;
   BuildSlotRestMatrices(r, *model.resources);
-  RebuildModelBuffers(nullptr, r, *model.resources);
+  Rebuild(model);
 }
 
 void BM_PoseAndDeform(benchmark::State& state) {
@@ -103,7 +113,8 @@ void BM_PoseAndDeform(benchmark::State& state) {
   for (auto _ : state) {
     record.currentFrame = (record.currentFrame + 1) % FRAMES;
     BuildBonePoses(record, *model.resources);
-    DeformModel(nullptr, record, *model.resources);
+    DeformModel(record, *model.resources);
+    WriteDeformedModelBuffers(nullptr, record, model.resources->buffers, *model.buffers);
     benchmark::DoNotOptimize(record.deformedPositions.data());
   }
   state.SetItemsProcessed(state.iterations() * record.faceCount);
@@ -113,7 +124,7 @@ BENCHMARK(BM_PoseAndDeform)->ArgName("drawMode")->DenseRange(0, 3);
 void BM_RebuildBuffers(benchmark::State& state) {
   SkinnedModel model;
   BuildModel(model, static_cast<int>(state.range(0)));
-  for (auto _ : state) RebuildModelBuffers(nullptr, *model.record, *model.resources);
+  for (auto _ : state) Rebuild(model);
 }
 BENCHMARK(BM_RebuildBuffers)->ArgName("drawMode")->DenseRange(1, 3);
 

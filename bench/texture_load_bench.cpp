@@ -14,10 +14,9 @@
 #include "base/clock.h"
 #include "base/native_file_system.h"
 #include "display/graphics_device.h"
-#include "formats/device_texture.h"
-#include "formats/texture_loader.h"
 #include "gl/egl_context.h"
 #include "gl/gl_device.h"
+#include "loading/texture_loading.h"
 #include "support/kqi_writer.h"
 #include "support/temp_dir.h"
 

@@ -8,9 +8,9 @@
 #include "base/fixed_text.h"
 #include "formats/image_slots.h"
 #include "formats/kqb_model.h"
-#include "formats/model_textures.h"
 #include "formats/movie.h"
 #include "formats/script_program.h"
+#include "loading/model_texture_loading.h"
 #include "media/media_state.h"
 #include "media/sound_slots.h"
 #include "movie/movie_keys.h"
@@ -92,7 +92,7 @@ json ImagesSection(const AppState& app) {
   for (int slot = 0; slot < MAX_IMAGE_SLOTS; ++slot) {
     const ImageSlot& s = app.images->slots[slot];
     if (!s.requested) continue;
-    const ImageEntry* entry = ImageSlotEntry(app, slot);
+    const ImageEntry* entry = ImageSlotEntry(*app.images, slot);
     images.push_back({{"slot", slot},
                       {"index", entry != nullptr ? s.index : -1},
                       {"width", entry != nullptr ? entry->width : FALLBACK_IMAGE_SIDE},

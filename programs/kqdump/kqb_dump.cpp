@@ -1,4 +1,4 @@
-// Dump of KQB flat bone models: the header checks of a KQB load, then the model the reader fills.
+// Dump of KQB flat bone models: the header, the reader's messages, and the model it fills.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -10,9 +10,7 @@
 namespace kq::dump {
 namespace {
 
-// The versions a KQB load refuses, and the header the version ends.
-constexpr uint32_t KQB_OLDEST_REFUSED = 2003999;
-constexpr uint32_t KQB_NEWEST_REFUSED = 2004021;
+// The tag and version the header holds.
 constexpr size_t KQB_HEADER_BYTES = 7;
 
 Json Point(const KqbPoint& p) { return Json::array({Number(p.x), Number(p.y)}); }
@@ -107,36 +105,22 @@ Json KqbJson(const KqbModel& m, const DumpOptions& options) {
 }  // namespace
 
 void DumpKqb(std::span<const uint8_t> bytes, const DumpName& name, const DumpOptions& options, DumpOutput& out) {
-  // The checks and messages of a KQB load, in its order.
-  const char* shown = name.utf8.c_str();
-  if (bytes.size() < 3 || bytes[0] != 'K' || bytes[1] != 'Q' || bytes[2] != 'B') {
-    out.messages.push_back({FormatMessage("%s は、ＫＱＢ形式ではありません。", shown)});
-    return;
-  }
   // A file that ends within the version counts as the oldest version.
-  uint32_t version = 0;
-  if (bytes.size() >= KQB_HEADER_BYTES) std::memcpy(&version, bytes.data() + 3, 4);
-  out.fields["version"] = version;
-  if (version <= KQB_OLDEST_REFUSED) {
-    out.messages.push_back(
-        {FormatMessage("ＫＱＢ形式のバージョンが古いので\n読み込むことができません。\n\n%s", shown)});
-    return;
+  if (bytes.size() >= 3 && bytes[0] == 'K' && bytes[1] == 'Q' && bytes[2] == 'B') {
+    uint32_t version = 0;
+    if (bytes.size() >= KQB_HEADER_BYTES) std::memcpy(&version, bytes.data() + 3, 4);
+    out.fields["version"] = version;
   }
-  if (version >= KQB_NEWEST_REFUSED) {
-    out.messages.push_back({FormatMessage("ＫＱＢ形式のバージョンが新しいので\n読み込むことができません。\n最新版へ"
-                                          "バージョンアップして下さい。\n\n%s",
-                                          shown)});
-    return;
-  }
-  if (version != KQB_V2004000 && version != KQB_V2004020) {
+  KqbReadResult result = ReadKqb(bytes, name.utf8);
+  for (Message& message : result.messages) out.messages.push_back(std::move(message));
+  if (result.status == KqbReadStatus::NoLayout) {
     out.refused = true;
     out.reason = "a version between the known ones: nothing is read";
-    return;
   }
-  auto model = std::make_unique<KqbModel>();
+  if (result.status != KqbReadStatus::Read || !result.model) return;
   // A short file keeps the defaults for what it lacks, and loads all the same.
-  out.fields["complete"] = ReadKqbModel(bytes, *model);
-  out.fields["model"] = KqbJson(*model, options);
+  out.fields["complete"] = result.complete;
+  out.fields["model"] = KqbJson(*result.model, options);
 }
 
 }  // namespace kq::dump

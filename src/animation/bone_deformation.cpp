@@ -6,12 +6,8 @@
 #include <cstddef>
 
 #include "animation/mesh_corners.h"
-#include "animation/model_buffer_access.h"
 #include "animation/model_buffer_build.h"
-#include "animation/motion_playback.h"
-#include "app/app_state.h"
 #include "scene/bone_binding.h"
-#include "scene/model_slots.h"
 #include "scene/slot_resources.h"
 
 namespace kq {
@@ -98,38 +94,8 @@ void SkinAllVertices(ModelRecord& record, const SkinningBones& bones, const uint
              record.deformedPositions.data());
 }
 
-// A deformed frame rewrites only the position and the normal of each device vertex.
-constexpr size_t POSITION_OFFSET = offsetof(DeviceVertex, position);
-constexpr size_t NORMAL_OFFSET = offsetof(DeviceVertex, normal);
-
-// drawMode 1: the deformed positions and normals go into each group's vertices, fan triangle by
-// fan triangle in face order; diffuse and uv stay as built.
-void WriteGroupVertices(GraphicsDevice* device, const ModelRecord& record, SlotResources& resources) {
-  ModelBuffers& buffers = resources.buffers;
-  for (int g = 0; g < MAX_BUFFER_GROUPS; ++g) {
-    if (resources.bufferCounts[g] <= 0) continue;
-    OpenBuffer out =
-        OpenExistingBuffer(device, resources.vertexBuffers[g], static_cast<size_t>(resources.bufferCounts[g]),
-                           buffers.vertexBuffers[g]);
-    if (out.bytes == nullptr) continue;
-    size_t next = 0;
-    for (int32_t f : buffers.groupFaces[g]) {
-      const Face& face = record.faces[f];
-      const int indices = FanIndexCount(face);
-      for (int i = 0; i < indices; ++i, ++next) {
-        const uint16_t v = face.corners[FanCorner(i)].vertex;
-        // Copied straight from the arrays: a temporary would cost a stalled load per vertex.
-        WriteBytes(out, next * sizeof(DeviceVertex) + POSITION_OFFSET, &record.deformedPositions[v],
-                   sizeof(Vec3));
-        WriteBytes(out, next * sizeof(DeviceVertex) + NORMAL_OFFSET, &record.vertexNormals[v], sizeof(Vec3));
-      }
-    }
-    CloseBuffer(device, out);
-  }
-}
-
-// drawMode 2: the shared mesh's vertices are skinned and only their positions rewritten.
-void DeformSharedMesh(GraphicsDevice* device, SlotResources& resources, const SkinningBones& bones) {
+// drawMode 2: the shared mesh's vertices are skinned (the renderer rewrites only their positions).
+void DeformSharedMesh(SlotResources& resources, const SkinningBones& bones) {
   SharedVertexMesh* mesh = resources.buffers.sharedMesh.get();
   if (mesh == nullptr) return;
   const size_t vertices = std::min<size_t>(static_cast<size_t>(std::max(mesh->vertexCount, 0)),
@@ -137,13 +103,6 @@ void DeformSharedMesh(GraphicsDevice* device, SlotResources& resources, const Sk
   if (mesh->deformedPositions.size() < vertices) mesh->deformedPositions.resize(vertices);
   SkinPoints(mesh->positions.data(), mesh->skins.data(), vertices, bones, nullptr,
              mesh->deformedPositions.data());
-  OpenBuffer out =
-      OpenExistingBuffer(device, resources.vertexBuffers[0], vertices, resources.buffers.vertexBuffers[0]);
-  if (out.bytes == nullptr) return;
-  for (size_t i = 0; i < vertices; ++i) {
-    WriteBytes(out, i * sizeof(DeviceVertex) + POSITION_OFFSET, &mesh->deformedPositions[i], sizeof(Vec3));
-  }
-  CloseBuffer(device, out);
 }
 
 // drawMode 3: only the vertices of the CPU set are skinned; the batches are blended by the device.
@@ -213,40 +172,23 @@ void RecomputeVertexNormals(ModelRecord& record, SlotResources& resources, const
   for (size_t v = 0; v < vertices; ++v) AverageNormal(sums[v], counts[v]);
 }
 
-void DeformModel(GraphicsDevice* device, ModelRecord& record, SlotResources& resources) {
+void DeformModel(ModelRecord& record, SlotResources& resources) {
   EnsureDeformArrays(record);
   const SkinningBones bones = SkinningBonesOf(record, resources);
   switch (record.drawMode) {
     case 0:
-      SkinAllVertices(record, bones, nullptr);
-      RecomputeVertexNormals(record, resources, nullptr);
-      break;
     case 1:
       SkinAllVertices(record, bones, nullptr);
       RecomputeVertexNormals(record, resources, nullptr);
-      WriteGroupVertices(device, record, resources);
       break;
     case 2:
-      DeformSharedMesh(device, resources, bones);
+      DeformSharedMesh(resources, bones);
       break;
     case 3:
       DeformCpuSet(record, resources, bones);
       break;
     default:
       break;  // no such path: nothing is deformed
-  }
-}
-
-void DeformModels(AppState& app) {
-  RebuildModelBuffers(app);
-  BuildRestMatrices(app);
-  BuildBonePoses(app);
-  for (int slot = 0; slot < MAX_MODEL_SLOTS; ++slot) {
-    ModelRecord* record = SlotRecord(*app.models, slot);
-    SlotResources* resources = SlotResourcesOf(*app.models, slot);
-    if (record == nullptr || resources == nullptr) continue;
-    BuildModelWorldMatrix(*record, *resources);
-    if (record->animated == 1) DeformModel(app.device, *record, *resources);
   }
 }
 

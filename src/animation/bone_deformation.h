@@ -1,5 +1,5 @@
-// Bone deformation of the model slots: two-bone skinning of the vertices, normals recomputed from
-// the deformed faces, and the per-mode buffers brought up to date, once per drawn frame.
+// Bone deformation of a model slot: two-bone skinning of the vertices and normals recomputed from
+// the deformed faces, into the record's arrays and the per-mode structures, once per drawn frame.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +9,7 @@
 
 namespace kq {
 
-struct AppState;
 struct SlotResources;
-class GraphicsDevice;
 
 // The bone matrices of one slot as skinning reads them.
 struct SkinningBones {
@@ -31,12 +29,9 @@ Vec3 SkinVertex(const Vec3& p, uint16_t& bone1, uint16_t& bone2, float weight, c
 // filter, only faces whose byte is set contribute; every vertex normal is reset first.
 void RecomputeVertexNormals(ModelRecord& record, SlotResources& resources, const uint8_t* faceFilter);
 
-// Skins the slot's model by its drawMode into its arrays and buffers: the device's buffers, or
-// their CPU arrays when `device` is null.
-void DeformModel(GraphicsDevice* device, ModelRecord& record, SlotResources& resources);
-
-// The drawn-frame stage: buffers rebuilt where the draw mode changed, rest and pose matrices, then
-// per slot the world matrix and, for animated models, the deformation.
-void DeformModels(AppState& app);
+// Skins the slot's model by its drawMode: modes 0 and 1 into the record's deformed positions and
+// vertex normals, mode 2 into the shared mesh's deformed positions, mode 3 the CPU set only. The
+// renderer then writes what changed into the slot's buffers.
+void DeformModel(ModelRecord& record, SlotResources& resources);
 
 }  // namespace kq

@@ -2,7 +2,6 @@
 // bent by its first bone, blended towards its second by the weight.
 #include "animation/kqb_animation.h"
 
-#include "app/app_state.h"
 #include "base/kqb_key_locate.h"
 #include "base/matrix_math.h"
 #include "base/playback_advance.h"
@@ -69,10 +68,6 @@ void BendPoints(KqbSlot& s) {
 
 }  // namespace
 
-KqbModel* KqbModelOf(AppState& app, int slot) { return KqbModelOf(*app.kqb, slot); }
-
-const KqbModel* KqbModelOf(const AppState& app, int slot) { return KqbModelOf(*app.kqb, slot); }
-
 KqbModel* KqbModelOf(KqbSlotTable& kqb, int slot) {
   return ValidSlot(slot) ? kqb.slots[slot].model.get() : nullptr;
 }
@@ -81,8 +76,8 @@ const KqbModel* KqbModelOf(const KqbSlotTable& kqb, int slot) {
   return ValidSlot(slot) ? kqb.slots[slot].model.get() : nullptr;
 }
 
-void LocateKqbKeys(AppState& app, int slot) {
-  KqbModel* m = KqbModelOf(app, slot);
+void LocateKqbKeys(KqbSlotTable& kqb, int slot) {
+  KqbModel* m = KqbModelOf(kqb, slot);
   if (m == nullptr) return;
   const int32_t frameCount = CurrentFrameCount(*m);
   for (int b = 0; b < BonesInUse(*m); ++b) {
@@ -98,8 +93,8 @@ void LocateKqbKeys(AppState& app, int slot) {
   }
 }
 
-void EvaluateKqbBoneKey(AppState& app, int slot, int bone, int key, float t) {
-  KqbModel* m = KqbModelOf(app, slot);
+void EvaluateKqbBoneKey(KqbSlotTable& kqb, int slot, int bone, int key, float t) {
+  KqbModel* m = KqbModelOf(kqb, slot);
   if (m == nullptr || bone < 0 || bone >= MAX_KQB_BONES) return;
   KqbBone& b = m->kqbBones[bone];
   const KqbKeyList* list = CurrentKeyList(*m, b);
@@ -134,8 +129,8 @@ void EvaluateKqbBoneKey(AppState& app, int slot, int bone, int key, float t) {
   b.scaleY = CatmullRom(k0.scaleY, k1.scaleY, k2.scaleY, k3.scaleY, t);
 }
 
-void BuildKqbRestMatrices(AppState& app) {
-  for (KqbSlot& s : app.kqb->slots) {
+void BuildKqbRestMatrices(KqbSlotTable& kqb) {
+  for (KqbSlot& s : kqb.slots) {
     if (s.active != 1 || !s.model || s.model->kqbBoneCount <= 0) continue;
     const KqbModel& m = *s.model;
     s.kqbRestMatrices[0] = MatrixIdentity();
@@ -148,15 +143,15 @@ void BuildKqbRestMatrices(AppState& app) {
   }
 }
 
-void BuildKqbBonePoses(AppState& app) {
+void BuildKqbBonePoses(KqbSlotTable& kqb) {
   for (int slot = 0; slot < MAX_KQB_SLOTS; ++slot) {
-    KqbSlot& s = app.kqb->slots[slot];
+    KqbSlot& s = kqb.slots[slot];
     if (s.active != 1 || !s.model) continue;
-    LocateKqbKeys(app, slot);
+    LocateKqbKeys(kqb, slot);
     KqbModel& m = *s.model;
     for (int j = 0; j < BonesInUse(m); ++j) {
       KqbBone& b = m.kqbBones[j];
-      EvaluateKqbBoneKey(app, slot, j, b.poseKey, b.poseBlend);
+      EvaluateKqbBoneKey(kqb, slot, j, b.poseKey, b.poseBlend);
       const KqbBoneRest& r = m.kqbBoneRest[j];
       s.kqbPoseMatrices[j] = j == 0 ? MatrixIdentity()
                                     : ComposeObjectMatrix(r.x + b.x, r.y + b.y, 0.0f, 0.0f, 0.0f, -b.rotation,
@@ -166,36 +161,23 @@ void BuildKqbBonePoses(AppState& app) {
   }
 }
 
-void AdvanceKqbModels(AppState& app) {
+void AdvanceKqbModels(KqbSlotTable& kqb) {
   for (int slot = 0; slot < MAX_KQB_SLOTS; ++slot) {
-    KqbModel* m = KqbModelOf(app, slot);
+    KqbModel* m = KqbModelOf(kqb, slot);
     if (m == nullptr) continue;
     AdvancePlayback(m->currentFrame, m->frameAccumulator, CurrentFrameCount(*m),
-                    [&app, slot] { LocateKqbKeys(app, slot); });
+                    [&kqb, slot] { LocateKqbKeys(kqb, slot); });
   }
 }
 
-void StepKqbModels(AppState& app) {
-  if (app.frame.stepsRemaining != 0) return;  // catch-up steps only count frames
-  BuildKqbBonePoses(app);
-  BuildKqbRestMatrices(app);
-  for (KqbSlot& s : app.kqb->slots) {
+void StepKqbModels(KqbSlotTable& kqb, int32_t stepsRemaining) {
+  if (stepsRemaining != 0) return;  // catch-up steps only count frames
+  BuildKqbBonePoses(kqb);
+  BuildKqbRestMatrices(kqb);
+  for (KqbSlot& s : kqb.slots) {
     if (s.active == 1 && s.model) BendPoints(s);
   }
 }
-
-bool KqbSlotInUse(const AppState& app, int slot) { return KqbSlotInUse(*app.kqb, slot); }
-void SetKqbFrame(AppState& app, int slot, int frame) { SetKqbFrame(*app.kqb, slot, frame); }
-int KqbMotionFrameCount(const AppState& app, int slot, int motion) {
-  return KqbMotionFrameCount(*app.kqb, slot, motion);
-}
-bool SetKqbPosition(AppState& app, int slot, float x, float y) {
-  return SetKqbPosition(*app.kqb, slot, x, y);
-}
-bool SetKqbRotation(AppState& app, int slot, float degrees) {
-  return SetKqbRotation(*app.kqb, slot, degrees);
-}
-bool SetKqbScale(AppState& app, int slot, float x, float y) { return SetKqbScale(*app.kqb, slot, x, y); }
 
 bool KqbSlotInUse(const KqbSlotTable& kqb, int slot) { return KqbModelOf(kqb, slot) != nullptr; }
 

@@ -1,4 +1,4 @@
-// Building the per-mode buffers of a model slot. Vertices are merged only where position and uv
+// Building the per-mode structures of a model slot. Vertices are merged only where position and uv
 // compare equal as floats, searched in creation order, so the first corner's attributes win.
 #include "animation/model_buffer_build.h"
 
@@ -11,12 +11,9 @@
 #include <vector>
 
 #include "animation/mesh_corners.h"
-#include "animation/model_buffer_access.h"
-#include "app/app_state.h"
+#include "animation/model_buffer_images.h"
 #include "formats/model_record.h"
 #include "scene/model_buffers.h"
-#include "scene/model_slots.h"
-#include "scene/slot_resources.h"
 
 namespace kq {
 namespace {
@@ -56,7 +53,7 @@ int32_t FindOrReserve(VertexIndex& index, const Vec3& p, const TexCoord& uv, int
   return inserted ? -1 : it->second;
 }
 
-int GroupsInUse(const ModelRecord& record) { return std::clamp(record.groupCount, 0, MAX_GROUPS); }
+int GroupsInUse(const ModelRecord& record) { return BufferGroupsInUse(record); }
 
 // Taking-part faces of each group, in face order.
 void CollectGroupFaces(const ModelRecord& record, std::vector<int32_t> (&groupFaces)[MAX_GROUPS]) {
@@ -70,50 +67,15 @@ void CollectGroupFaces(const ModelRecord& record, std::vector<int32_t> (&groupFa
   }
 }
 
-DeviceVertex MakeDeviceVertex(const Vec3& position, const Vec3& normal, const MeshColor& color,
-                              const TexCoord& uv) {
-  DeviceVertex vertex;
-  vertex.position = position;
-  vertex.normal = normal;
-  vertex.diffuse = PackDiffuse(color);
-  vertex.u = uv.u;
-  vertex.v = uv.v;
-  return vertex;
-}
-
-// drawMode 1: one buffer per group with a vertex per fan-triangle corner, built from the rest
-// positions and the file normals. A refused buffer leaves its group with count 0.
-void BuildGroupVertexBuffers(GraphicsDevice* device, const ModelRecord& record, SlotResources& resources) {
-  ModelBuffers& buffers = resources.buffers;
+// drawMode 1: the taking-part faces of each group; each group's buffer holds a vertex per
+// fan-triangle corner.
+void BuildGroupFaces(const ModelRecord& record, ModelBuffers& buffers) {
   CollectGroupFaces(record, buffers.groupFaces);
-  const int groups = GroupsInUse(record);
-  for (int g = 0; g < groups; ++g) {
-    int32_t n = 0;
-    for (int32_t f : buffers.groupFaces[g]) n += FanIndexCount(record.faces[f]);
-    resources.bufferCounts[g] = 0;
-    if (n == 0) continue;
-    OpenBuffer out = CreateOpenBuffer(device, BufferKind::BufferVertices, static_cast<size_t>(n),
-                                      resources.vertexBuffers[g], buffers.vertexBuffers[g]);
-    if (out.bytes == nullptr) continue;
-    size_t next = 0;
-    for (int32_t f : buffers.groupFaces[g]) {
-      const Face& face = record.faces[f];
-      const int indices = FanIndexCount(face);
-      for (int i = 0; i < indices; ++i) {
-        const FaceCorner& corner = face.corners[FanCorner(i)];
-        WriteElement(out, next++,
-                     MakeDeviceVertex(record.positions[corner.vertex], CornerNormal(record, corner),
-                                      CornerColor(record, face, corner), CornerUv(record, corner)));
-      }
-    }
-    CloseBuffer(device, out);
-    resources.bufferCounts[g] = n;
-  }
 }
 
-// drawMode 2: every corner merged into one mesh over all groups, one vertex buffer and an index
-// buffer per group. Without the vertex buffer no group has anything to draw.
-void BuildSharedMesh(GraphicsDevice* device, const ModelRecord& record, SlotResources& resources) {
+// drawMode 2: every corner merged into one mesh over all groups, drawn from one vertex buffer and an
+// index buffer per group.
+void BuildSharedMesh(const ModelRecord& record, ModelBuffers& buffers) {
   std::vector<int32_t> groupFaces[MAX_GROUPS];
   CollectGroupFaces(record, groupFaces);
   auto mesh = std::make_unique<SharedVertexMesh>();
@@ -154,73 +116,7 @@ void BuildSharedMesh(GraphicsDevice* device, const ModelRecord& record, SlotReso
     }
   }
   mesh->deformedPositions.assign(static_cast<size_t>(mesh->vertexCount), Vec3{});
-
-  OpenBuffer vertices =
-      CreateOpenBuffer(device, BufferKind::BufferVertices, static_cast<size_t>(mesh->vertexCount),
-                       resources.vertexBuffers[0], resources.buffers.vertexBuffers[0]);
-  const bool drawable = vertices.bytes != nullptr;
-  for (int32_t i = 0; i < mesh->vertexCount; ++i) {
-    WriteElement(vertices, static_cast<size_t>(i),
-                 MakeDeviceVertex(mesh->positions[i], mesh->normals[i], mesh->colors[i],
-                                  {mesh->uvs[2 * i], mesh->uvs[2 * i + 1]}));
-  }
-  CloseBuffer(device, vertices);
-  for (int g = 0; drawable && g < groups; ++g) {
-    resources.bufferCounts[g] = 0;
-    size_t n = 0;
-    for (const MeshFace& meshFace : mesh->groupFaces[g])
-      n += 3 * static_cast<size_t>(meshFace.cornerCount - 2);
-    if (n == 0) continue;
-    ReleaseBufferHandle(device, resources.indexBuffers[g]);
-    OpenBuffer out = CreateOpenBuffer(device, BufferKind::Indices, n, resources.indexBuffers[g],
-                                      resources.buffers.indexBuffers[g]);
-    if (out.bytes == nullptr) continue;
-    size_t next = 0;
-    for (const MeshFace& meshFace : mesh->groupFaces[g]) {
-      for (int i = 0; i < 3 * (meshFace.cornerCount - 2); ++i) {
-        WriteElement(out, next++, static_cast<uint16_t>(meshFace.vertices[FanCorner(i)]));
-      }
-    }
-    CloseBuffer(device, out);
-    resources.bufferCounts[g] = static_cast<int32_t>(n);
-  }
-  resources.buffers.sharedMesh = std::move(mesh);
-}
-
-// Makes and fills the vertex and index buffers of one bone-pair batch from its vertices and faces.
-// Without its vertex buffer, or with its index buffer refused, the batch draws nothing.
-void FillBatchBuffers(GraphicsDevice* device, BonePairBatch& batch) {
-  batch.indexCount = 0;
-  OpenBuffer vertices =
-      CreateOpenBuffer(device, BufferKind::BlendVertices, static_cast<size_t>(std::max(batch.vertexCount, 0)),
-                       batch.vertexBufferHandle, batch.vertexBuffer);
-  if (vertices.bytes == nullptr) return;
-  for (int32_t i = 0; i < batch.vertexCount; ++i) {
-    BatchVertex vertex;
-    vertex.position = batch.positions[i];
-    vertex.weight = batch.weights[i];
-    vertex.normal = batch.normals[i];
-    vertex.diffuse = PackDiffuse(batch.colors[i]);
-    vertex.u = batch.uvs[2 * i];
-    vertex.v = batch.uvs[2 * i + 1];
-    WriteElement(vertices, static_cast<size_t>(i), vertex);
-  }
-  CloseBuffer(device, vertices);
-  size_t n = 0;
-  for (const MeshFace& face : batch.faces) n += 3 * static_cast<size_t>(face.cornerCount - 2);
-  if (n == 0) return;
-  ReleaseBufferHandle(device, batch.indexBufferHandle);
-  OpenBuffer indices =
-      CreateOpenBuffer(device, BufferKind::Indices, n, batch.indexBufferHandle, batch.indexBuffer);
-  if (indices.bytes == nullptr) return;
-  size_t next = 0;
-  for (const MeshFace& face : batch.faces) {
-    for (int i = 0; i < 3 * (face.cornerCount - 2); ++i) {
-      WriteElement(indices, next++, static_cast<uint16_t>(face.vertices[FanCorner(i)]));
-    }
-  }
-  CloseBuffer(device, indices);
-  batch.indexCount = static_cast<int32_t>(n);
+  buffers.sharedMesh = std::move(mesh);
 }
 
 // Sends a face to the CPU path: drawn from the deformed arrays, its vertices skinned on the CPU.
@@ -233,7 +129,7 @@ void MarkCpuFace(const Face& face, size_t f, BonePairBatches& batches) {
 // drawMode 3: faces whose corners share one bone pair go into that pair's batch of their group
 // (at most 32 per group); faces whose corners disagree are deformed and drawn on the CPU, and so is
 // the ring of faces around them for their normals.
-void BuildBonePairBatches(GraphicsDevice* device, ModelRecord& record, SlotResources& resources) {
+void BuildBonePairBatches(ModelRecord& record, ModelBuffers& buffers) {
   std::vector<int32_t> groupFaces[MAX_GROUPS];
   CollectGroupFaces(record, groupFaces);
   const size_t vertexLimit = DeformVertexLimit(record);
@@ -339,11 +235,7 @@ void BuildBonePairBatches(GraphicsDevice* device, ModelRecord& record, SlotResou
   for (size_t f = 0; f < faces; ++f) {
     if (batches->cpuFaceFlags[f] != 0) batches->cpuFaces.push_back(static_cast<int32_t>(f));
   }
-
-  for (int g = 0; g < groups; ++g) {
-    for (BonePairBatch& batch : batches->batches[g]) FillBatchBuffers(device, batch);
-  }
-  resources.buffers.bonePairBatches = std::move(batches);
+  buffers.bonePairBatches = std::move(batches);
 }
 
 }  // namespace
@@ -355,55 +247,33 @@ void EnsureDeformArrays(ModelRecord& record) {
   if (record.vertexNormals.size() < vertices) record.vertexNormals.resize(vertices);
 }
 
-void ReleaseModelBuffers(GraphicsDevice* device, SlotResources& resources) {
-  ModelBuffers& buffers = resources.buffers;
-  for (int g = 0; g < MAX_BUFFER_GROUPS; ++g) {
-    ReleaseBufferHandle(device, resources.vertexBuffers[g]);
-    ReleaseBufferHandle(device, resources.indexBuffers[g]);
-    resources.bufferCounts[g] = 0;
-    buffers.vertexBuffers[g] = {};
-    buffers.indexBuffers[g] = {};
-    buffers.groupFaces[g] = {};
-  }
+void ReleaseModelBuffers(ModelBuffers& buffers) {
+  for (int g = 0; g < MAX_BUFFER_GROUPS; ++g) buffers.groupFaces[g] = {};
   buffers.sharedMesh.reset();
-  if (buffers.bonePairBatches) {
-    for (std::vector<BonePairBatch>& list : buffers.bonePairBatches->batches) {
-      for (BonePairBatch& batch : list) {
-        ReleaseBufferHandle(device, batch.vertexBufferHandle);
-        ReleaseBufferHandle(device, batch.indexBufferHandle);
-      }
-    }
-    buffers.bonePairBatches.reset();
-  }
+  buffers.bonePairBatches.reset();
 }
 
-void RebuildModelBuffers(GraphicsDevice* device, ModelRecord& record, SlotResources& resources) {
+bool ModelBuffersNeedRebuild(const ModelRecord& record) {
+  return record.vertexCount >= 1 && record.drawModeChanged == 1;
+}
+
+void RebuildModelBuffers(ModelRecord& record, ModelBuffers& buffers) {
   record.drawModeChanged = 0;
-  // Everything of the previous mode goes: its device buffers, the arrays, the mesh, the batches.
-  ReleaseModelBuffers(device, resources);
+  // Everything of the previous mode goes: the group faces, the mesh, the batches.
+  ReleaseModelBuffers(buffers);
   EnsureDeformArrays(record);
   switch (record.drawMode) {
     case 1:
-      BuildGroupVertexBuffers(device, record, resources);
+      BuildGroupFaces(record, buffers);
       break;
     case 2:
-      BuildSharedMesh(device, record, resources);
+      BuildSharedMesh(record, buffers);
       break;
     case 3:
-      BuildBonePairBatches(device, record, resources);
+      BuildBonePairBatches(record, buffers);
       break;
     default:
       break;  // drawMode 0 draws from the record's own arrays
-  }
-}
-
-void RebuildModelBuffers(AppState& app) {
-  for (int slot = 0; slot < MAX_MODEL_SLOTS; ++slot) {
-    ModelRecord* record = SlotRecord(*app.models, slot);
-    SlotResources* resources = SlotResourcesOf(*app.models, slot);
-    if (record == nullptr || resources == nullptr) continue;
-    if (record->vertexCount < 1 || record->drawModeChanged != 1) continue;
-    RebuildModelBuffers(app.device, *record, *resources);
   }
 }
 

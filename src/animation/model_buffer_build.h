@@ -1,24 +1,21 @@
-// Building the per-mode buffers of a model slot when its draw mode changes: per-group vertex
-// buffers (mode 1), the shared indexed mesh (mode 2) or the bone-pair batches (mode 3), made on the
-// graphics device when there is one and in CPU arrays otherwise.
+// Building the per-mode structures of a model slot when its draw mode changes: the faces of each
+// group (mode 1), the shared indexed mesh (mode 2) or the bone-pair batches (mode 3). The renderer
+// makes the buffers from them.
 #pragma once
 
 namespace kq {
 
-struct AppState;
+struct ModelBuffers;
 struct ModelRecord;
-struct SlotResources;
-class GraphicsDevice;
 
-// Every slot with a model, resources, at least one vertex and drawModeChanged set.
-void RebuildModelBuffers(AppState& app);
-// Clears drawModeChanged, releases the slot's buffers and builds those of its drawMode; `device`
-// null builds the CPU arrays instead.
-void RebuildModelBuffers(GraphicsDevice* device, ModelRecord& record, SlotResources& resources);
+// A slot whose structures are out of date: a record with at least one vertex and drawModeChanged set.
+bool ModelBuffersNeedRebuild(const ModelRecord& record);
 
-// Releases every buffer of the slot (group buffers, shared mesh, batches) and its per-mode
-// structures; all counts become 0.
-void ReleaseModelBuffers(GraphicsDevice* device, SlotResources& resources);
+// Clears drawModeChanged, drops the structures of the previous mode and builds those of drawMode.
+void RebuildModelBuffers(ModelRecord& record, ModelBuffers& buffers);
+
+// Drops every per-mode structure (group faces, shared mesh, batches).
+void ReleaseModelBuffers(ModelBuffers& buffers);
 
 // The per-vertex output arrays get one entry per vertex if the loader left them shorter.
 void EnsureDeformArrays(ModelRecord& record);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "app/app_state.h"
 #include "base/matrix_math.h"
 #include "base/playback_advance.h"
 #include "formats/model_record.h"
@@ -145,6 +144,13 @@ void EvaluateBone(ModelRecord& record, int b, int key, float t, const Vec3& pivo
                        swung.z + parent.posePosition.z + bone.keyOffset.z};
 }
 
+// The slot's record when it holds both a record and resources, else null.
+ModelRecord* OccupiedRecord(ModelSlotTable& models, int slot) {
+  if (slot < 0 || slot >= MAX_MODEL_SLOTS) return nullptr;
+  const ModelSlot& entry = models.slots[slot];
+  return entry.resources ? entry.record.get() : nullptr;
+}
+
 }  // namespace
 
 void LocateMotionKeys(ModelRecord& record) {
@@ -156,9 +162,8 @@ void LocateMotionKeys(ModelRecord& record) {
   }
 }
 
-void LocateMotionKeys(AppState& app, int slot) {
-  ModelRecord* record = SlotRecord(*app.models, slot);
-  if (record != nullptr && SlotResourcesOf(*app.models, slot) != nullptr) LocateMotionKeys(*record);
+void LocateMotionKeys(ModelSlotTable& models, int slot) {
+  if (ModelRecord* record = OccupiedRecord(models, slot)) LocateMotionKeys(*record);
 }
 
 void EvaluateBoneKey(ModelRecord& record, const SlotResources& resources, int b, int key, float t) {
@@ -166,17 +171,14 @@ void EvaluateBoneKey(ModelRecord& record, const SlotResources& resources, int b,
   EvaluateBone(record, b, key, t, RestPivot(resources, b), RestPivot(resources, ParentOf(record.bones[b])));
 }
 
-void EvaluateBoneKey(AppState& app, int slot, int bone, int key, float t) {
-  ModelRecord* record = SlotRecord(*app.models, slot);
-  const SlotResources* resources = SlotResourcesOf(*app.models, slot);
-  if (record != nullptr && resources != nullptr) EvaluateBoneKey(*record, *resources, bone, key, t);
+void EvaluateBoneKey(ModelSlotTable& models, int slot, int bone, int key, float t) {
+  if (ModelRecord* record = OccupiedRecord(models, slot))
+    EvaluateBoneKey(*record, *models.slots[slot].resources, bone, key, t);
 }
 
-void BuildRestMatrices(AppState& app) {
-  for (int slot = 0; slot < MAX_MODEL_SLOTS; ++slot) {
-    ModelRecord* record = SlotRecord(*app.models, slot);
-    SlotResources* resources = SlotResourcesOf(*app.models, slot);
-    if (record != nullptr && resources != nullptr) BuildSlotRestMatrices(*record, *resources);
+void BuildRestMatrices(ModelSlotTable& models) {
+  for (ModelSlot& entry : models.slots) {
+    if (entry.record && entry.resources) BuildSlotRestMatrices(*entry.record, *entry.resources);
   }
 }
 
@@ -199,11 +201,9 @@ void BuildBonePoses(ModelRecord& record, SlotResources& resources) {
   }
 }
 
-void BuildBonePoses(AppState& app) {
-  for (int slot = 0; slot < MAX_MODEL_SLOTS; ++slot) {
-    ModelRecord* record = SlotRecord(*app.models, slot);
-    SlotResources* resources = SlotResourcesOf(*app.models, slot);
-    if (record != nullptr && resources != nullptr) BuildBonePoses(*record, *resources);
+void BuildBonePoses(ModelSlotTable& models) {
+  for (ModelSlot& entry : models.slots) {
+    if (entry.record && entry.resources) BuildBonePoses(*entry.record, *entry.resources);
   }
 }
 
@@ -211,16 +211,15 @@ void BuildModelWorldMatrix(const ModelRecord& record, SlotResources& resources) 
   resources.worldMatrix = ComposeObjectMatrix(record.position, record.rotation, record.scale);
 }
 
-void BuildModelWorldMatrix(AppState& app, int slot) {
-  const ModelRecord* record = SlotRecord(*app.models, slot);
-  SlotResources* resources = SlotResourcesOf(*app.models, slot);
-  if (record != nullptr && resources != nullptr) BuildModelWorldMatrix(*record, *resources);
+void BuildModelWorldMatrix(ModelSlotTable& models, int slot) {
+  if (const ModelRecord* record = OccupiedRecord(models, slot))
+    BuildModelWorldMatrix(*record, *models.slots[slot].resources);
 }
 
-void AdvanceModelSlots(AppState& app) {
+void AdvanceModelSlots(ModelSlotTable& models) {
   for (int slot = 0; slot < MAX_MODEL_SLOTS; ++slot) {
-    ModelRecord* record = SlotRecord(*app.models, slot);
-    if (record == nullptr || SlotResourcesOf(*app.models, slot) == nullptr) continue;
+    ModelRecord* record = OccupiedRecord(models, slot);
+    if (record == nullptr) continue;
     AdvancePlayback(record->currentFrame, record->frameAccumulator, CurrentFrameCount(*record),
                     [record] { LocateMotionKeys(*record); });
   }

@@ -11,6 +11,10 @@
 #include "media/mixer.h"
 #include "media/model_sounds.h"
 #include "media/sound_slots.h"
+#include "render/image_textures.h"
+#include "render/kqb_textures.h"
+#include "render/model_device_buffers.h"
+#include "render/model_textures.h"
 #include "render/slot_release.h"
 #include "render/staging_buffer.h"
 #include "render/video_frame_pass.h"
@@ -20,8 +24,11 @@ namespace kq {
 namespace {
 
 // A freed model slot's device objects go back to the device the player runs on at that moment.
-void ReleaseSlotOnDevice(void* context, int /*slot*/, SlotResources& resources) {
-  ReleaseSlotResources(static_cast<AppState*>(context)->device, resources);
+// Buffers first, then textures: the order the device sees the releases in.
+void ReleaseSlotOnDevice(void* context, int slot, SlotResources& resources) {
+  AppState& app = *static_cast<AppState*>(context);
+  ReleaseSlotResources(app.device, *app.modelBuffers, slot, resources);
+  ReleaseModelTextures(app.device, *app.modelTextures, slot);
 }
 
 }  // namespace
@@ -36,6 +43,7 @@ AppState::AppState(const Platform& platform)
       videoDecoder(platform.videoDecoder),
       executablePath(platform.executablePath),
       models(std::make_unique<ModelSlotTable>()),
+      modelBuffers(std::make_unique<ModelDeviceBufferTable>()),
       images(std::make_unique<ImageTable>()),
       modelDrawing(std::make_unique<ModelDrawState>()),
       mixer(std::make_unique<Mixer>()),
@@ -45,7 +53,10 @@ AppState::AppState(const Platform& platform)
       videoTexture(std::make_unique<VideoTextureCache>()),
       movie(std::make_unique<Movie>()),
       kqa(std::make_unique<KqaSlotTable>()),
-      kqb(std::make_unique<KqbSlotTable>()) {
+      kqb(std::make_unique<KqbSlotTable>()),
+      modelTextures(std::make_unique<ModelTextureTable>()),
+      imageTextures(std::make_unique<ImageTextureTable>()),
+      kqbTextures(std::make_unique<KqbTextureTable>()) {
   models->releaseHook = SlotReleaseHook{ReleaseSlotOnDevice, this};
 }
 

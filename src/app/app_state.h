@@ -29,11 +29,15 @@ struct MediaState;
 struct VideoTextureCache;
 struct ScriptProgram;
 struct ModelSlotTable;
+struct ModelTextureTable;
 struct ImageTable;
+struct ImageTextureTable;
 struct ModelDrawState;
+struct ModelDeviceBufferTable;
 struct Movie;
 struct KqaSlotTable;
 struct KqbSlotTable;
+struct KqbTextureTable;
 
 inline constexpr const char* DEFAULT_TITLE = " KQ Player 2005";
 
@@ -95,6 +99,7 @@ struct AppState {
   std::vector<ScreenTextEntry> lastFrameText;  // what the last frame's text pass drew
   std::unique_ptr<ScriptProgram> program;
   std::unique_ptr<ModelSlotTable> models;        // the 64 model slots, never null
+  std::unique_ptr<ModelDeviceBufferTable> modelBuffers;  // the model slots' device buffers, never null
   std::unique_ptr<ImageTable> images;            // the 1024 image entries and image slots, never null
   std::unique_ptr<ModelDrawState> modelDrawing;  // staging buffer and tessellation tables, never null
   // Sound and music, never null: the mixer everything sounds through, the 100 movie sound slots,
@@ -107,6 +112,10 @@ struct AppState {
   std::unique_ptr<Movie> movie;  // the one real-time movie (the default movie until one loads), never null
   std::unique_ptr<KqaSlotTable> kqa;  // the 8 2D-animation slots, never null
   std::unique_ptr<KqbSlotTable> kqb;  // the 32 KQB model slots, never null
+  // The device textures of the model slots, the image entries and the KQB slots, never null.
+  std::unique_ptr<ModelTextureTable> modelTextures;
+  std::unique_ptr<ImageTextureTable> imageTextures;
+  std::unique_ptr<KqbTextureTable> kqbTextures;
 
   // Run bookkeeping.
   uint64_t stepCount = 0;   // steps started since start (the running step's number during a step)

@@ -1,13 +1,13 @@
 // Main loop and the work of one fixed step.
 #include "app/main_loop.h"
 
-#include "animation/step_animations.h"
 #include "app/app_state.h"
 #include "app/media_control.h"
 #include "app/movie_control.h"
 #include "app/scene_camera.h"
 #include "app/script_host.h"
 #include "app/shell.h"
+#include "app/step_animations.h"
 #include "app/window_events.h"
 #include "display/frame_presentation.h"
 

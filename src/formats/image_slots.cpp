@@ -2,12 +2,6 @@
 // for a movie's, until the next movie.
 #include "formats/image_slots.h"
 
-#include <string>
-
-#include "app/app_state.h"
-#include "display/graphics_device.h"
-#include "formats/device_texture.h"
-
 namespace kq {
 namespace {
 
@@ -22,9 +16,8 @@ int FirstFreeEntry(const ImageTable& table) {
 
 }  // namespace
 
-int LoadImageSlot(AppState& app, int slot, std::string_view fileName) {
+int BeginImageLoad(ImageTable& table, int slot, std::string_view fileName) {
   if (!IsImageSlot(slot)) return -1;
-  ImageTable& table = *app.images;
   ImageSlot& target = table.slots[slot];
   target.requested = true;
   int index = FirstFreeEntry(table);
@@ -39,7 +32,13 @@ int LoadImageSlot(AppState& app, int slot, std::string_view fileName) {
   entry.owner = table.loadsFor;
   target.index = index;
   entry.fileName.assign(fileName);
-  entry.loaded = LoadTexture(app, entry.texture, fileName, entry.width, entry.height);
+  return index;
+}
+
+int FinishImageLoad(ImageTable& table, int slot, int index) {
+  if (!IsImageSlot(slot) || index < 0 || index >= MAX_IMAGE_ENTRIES) return -1;
+  ImageSlot& target = table.slots[slot];
+  ImageEntry& entry = table.entries[index];
   if (entry.loaded) {
     target.loaded = 1;
     return index;
@@ -50,16 +49,13 @@ int LoadImageSlot(AppState& app, int slot, std::string_view fileName) {
   return -1;
 }
 
-void ReleaseMovieImages(AppState& app) {
-  ImageTable& table = *app.images;
-  bool released[MAX_IMAGE_ENTRIES] = {};
+void ReleaseMovieEntries(ImageTable& table, bool (&released)[MAX_IMAGE_ENTRIES]) {
   bool any = false;
   for (int i = 0; i < MAX_IMAGE_ENTRIES; ++i) {
     ImageEntry& entry = table.entries[i];
-    if (entry.inUse == 0 || entry.owner != ImageOwner::Movie) continue;
-    if (entry.texture != 0 && app.device != nullptr) app.device->ReleaseTexture(entry.texture);
+    released[i] = entry.inUse != 0 && entry.owner == ImageOwner::Movie;
+    if (!released[i]) continue;
     entry = ImageEntry{};
-    released[i] = true;
     any = true;
   }
   if (!any) return;
@@ -68,29 +64,20 @@ void ReleaseMovieImages(AppState& app) {
   }
 }
 
-const ImageEntry* ImageSlotEntry(const AppState& app, int slot) {
+const ImageEntry* ImageSlotEntry(const ImageTable& table, int slot, int* index) {
   if (!IsImageSlot(slot)) return nullptr;
-  const ImageSlot& source = app.images->slots[slot];
+  const ImageSlot& source = table.slots[slot];
   // `loaded` stays 1 after a later failed load; the index tells whether the slot shows anything.
   if (source.loaded != 1 || source.index < 0 || source.index >= MAX_IMAGE_ENTRIES) return nullptr;
-  return &app.images->entries[source.index];
+  if (index != nullptr) *index = source.index;
+  return &table.entries[source.index];
 }
 
-bool ImageSlotSize(const AppState& app, int slot, float& width, float& height) {
-  const ImageEntry* entry = ImageSlotEntry(app, slot);
+bool ImageSlotSize(const ImageTable& table, int slot, float& width, float& height) {
+  const ImageEntry* entry = ImageSlotEntry(table, slot);
   width = entry != nullptr ? entry->width : 0.0f;
   height = entry != nullptr ? entry->height : 0.0f;
   return entry != nullptr;
-}
-
-DeviceHandle ImageSlotTexture(const AppState& app, int slot) {
-  const ImageEntry* entry = ImageSlotEntry(app, slot);
-  return entry != nullptr ? entry->texture : 0;
-}
-
-void BindImageTexture(AppState& app, int image) {
-  if (app.device == nullptr) return;
-  app.device->SetTexture(ImageSlotTexture(app, image));
 }
 
 }  // namespace kq

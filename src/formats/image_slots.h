@@ -1,39 +1,33 @@
-// The image slots scripts, movies and the MX importer load pictures into: load, size, the texture a
-// slot shows and binding it for 2D drawing.
+// The bookkeeping of the image slots scripts, movies and the MX importer load pictures into: the
+// entry a load takes, its outcome, the movie's entries given back, and the size a slot shows.
 #pragma once
 
 #include <string_view>
 
-#include "display/device_types.h"
 #include "formats/image_table.h"
 
 namespace kq {
 
-struct AppState;
+// The start of a load of `fileName` into image slot `slot` (0..1023; other numbers are ignored,
+// -1): the slot is marked as loaded through and the next free entry is taken, also for a slot or
+// name loaded before; the entry belongs to the table's `loadsFor` and keeps the name. Returns the
+// entry, or -1 with the slot showing nothing when all 1024 entries are taken.
+int BeginImageLoad(ImageTable& table, int slot, std::string_view fileName);
 
-// Loads `fileName` into image slot `slot` (0..1023; other numbers are ignored) and returns the
-// image-table entry it took, or -1. Every load takes the next free entry, also for a slot or name
-// loaded before; the entry belongs to the table's `loadsFor`. A failed load keeps its entry (in use,
-// 32 x 32, no texture) and leaves the slot showing nothing. With all 1024 entries taken the load
-// fails in the same way without an entry.
-int LoadImageSlot(AppState& app, int slot, std::string_view fileName);
+// The end of the load into entry `index` that BeginImageLoad gave: with `entry.loaded` set the slot
+// shows the entry and the entry is returned; otherwise the entry stays in use with the 32 x 32
+// fallback size, the slot shows nothing and the result is -1.
+int FinishImageLoad(ImageTable& table, int slot, int index);
 
-// Gives back every entry loaded for the movie, releasing its texture; a slot showing one of them
-// is emptied (as at start-up). Called when the next movie replaces the current one.
-void ReleaseMovieImages(AppState& app);
+// Gives back every entry loaded for the movie and marks them in `released`; a slot showing one of
+// them is emptied (as at start-up). The entries' textures are the caller's to release.
+void ReleaseMovieEntries(ImageTable& table, bool (&released)[MAX_IMAGE_ENTRIES]);
+
+// The table entry a slot shows, null when none; `index` (when given) receives its number.
+const ImageEntry* ImageSlotEntry(const ImageTable& table, int slot, int* index = nullptr);
 
 // The size of the image a slot shows: true with the image's own size when the slot's load
 // succeeded; false with (0, 0) otherwise.
-bool ImageSlotSize(const AppState& app, int slot, float& width, float& height);
-
-// The texture a slot shows; 0 when it shows none (or the player has no device).
-DeviceHandle ImageSlotTexture(const AppState& app, int slot);
-
-// Sets texture stage 0 to the texture of image slot `image`; -1 (or a slot that shows nothing)
-// leaves the stage without a texture. Nothing without a device.
-void BindImageTexture(AppState& app, int image);
-
-// The table entry a slot shows, null when none.
-const ImageEntry* ImageSlotEntry(const AppState& app, int slot);
+bool ImageSlotSize(const ImageTable& table, int slot, float& width, float& height);
 
 }  // namespace kq

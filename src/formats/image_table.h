@@ -1,11 +1,10 @@
 // The image table (1024 loaded images: a movie's are kept until the next movie replaces it, all
 // others until exit) and the 1024 image slots that scripts, movies and the MX importer address by number.
+// The entries' device textures are kept beside the table, by entry, in render's ImageTextureTable.
 #pragma once
 
 #include <cstdint>
 #include <string>
-
-#include "display/device_types.h"
 
 namespace kq {
 
@@ -25,8 +24,7 @@ struct ImageEntry {
   std::string fileName;                // the name the entry was loaded from (cp932)
   float width = 0.0f;                  // the image's own size; 32 x 32 when the load failed
   float height = 0.0f;
-  DeviceHandle texture = 0;  // none when the load failed or the player has no device
-  bool loaded = false;       // the file was decoded and, with a device, made into a texture
+  bool loaded = false;  // the file was decoded and, with a device, made into a texture
 };
 
 struct ImageSlot {

@@ -1,5 +1,5 @@
-// The flat bone model (KQB) in memory and the table of 32 KQB slots with their textures and bone
-// matrices.
+// The flat bone model (KQB) in memory and the table of 32 KQB slots with their bone matrices (their
+// device textures are render's KqbTextureTable).
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "base/math_types.h"
-#include "display/device_types.h"
 
 namespace kq {
 
@@ -158,7 +157,6 @@ struct KqbModel {
 struct KqbSlot {
   std::unique_ptr<KqbModel> model;
   int32_t active = 0;
-  DeviceHandle textures[MAX_KQB_TEXTURES] = {};
   Matrix4 kqbRestMatrices[MAX_KQB_BONES];
   Matrix4 kqbPoseMatrices[MAX_KQB_BONES];
 };

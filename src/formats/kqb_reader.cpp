@@ -1,20 +1,14 @@
 // The KQB file: header, points, colours, uvs, skin, faces, textures, groups, motions and bones,
-// and loading one into a KQB slot with its textures.
+// and the tag and version checks with their messages.
 #include "formats/kqb_reader.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/show_message.h"
 #include "base/binary_reader.h"
-#include "base/cp932.h"
-#include "base/file_system.h"
 #include "base/fixed_text.h"
-#include "display/graphics_device.h"
-#include "formats/kqb_model.h"
-#include "formats/library_texture.h"
 
 namespace kq {
 namespace {
@@ -196,70 +190,38 @@ bool ReadKqbModel(std::span<const uint8_t> bytes, KqbModel& out) {
   return ReadBody(in, out);
 }
 
-bool LoadKqb(AppState& app, int slot, std::string_view fileName) {
-  if (slot < 0 || slot >= MAX_KQB_SLOTS) return false;
-  if (fileName.empty()) {
-    ShowMessage(app, "ファイル名が指定されていません。");
-    return false;
-  }
-  const std::string name = Cp932ToUtf8(fileName);
-  std::vector<uint8_t> bytes;
-  if (app.files == nullptr || !app.files->ReadFile(fileName, bytes)) {
-    ShowMessage(app, FormatMessage("%s を開くことができませんでした。", name.c_str()));
-    return false;
-  }
+KqbReadResult ReadKqb(std::span<const uint8_t> bytes, std::string_view displayName) {
+  KqbReadResult result;
+  const std::string name(displayName);
   if (bytes.size() < 3 || bytes[0] != 'K' || bytes[1] != 'Q' || bytes[2] != 'B') {
-    ShowMessage(app, FormatMessage("%s は、ＫＱＢ形式ではありません。", name.c_str()));
-    return false;
+    result.status = KqbReadStatus::NotKqb;
+    result.messages.push_back({FormatMessage("%s は、ＫＱＢ形式ではありません。", name.c_str())});
+    return result;
   }
   // A file that ends within the version counts as the oldest version.
   uint32_t version = 0;
   if (bytes.size() >= KQB_HEADER_BYTES) std::memcpy(&version, bytes.data() + 3, 4);
   if (version <= KQB_OLDEST_REFUSED) {
-    ShowMessage(app, FormatMessage("ＫＱＢ形式のバージョンが古いので\n読み込むことができません。\n\n%s",
-                                   name.c_str()));
-    return false;
+    result.status = KqbReadStatus::TooOld;
+    result.messages.push_back(
+        {FormatMessage("ＫＱＢ形式のバージョンが古いので\n読み込むことができません。\n\n%s", name.c_str())});
+    return result;
   }
   if (version >= KQB_NEWEST_REFUSED) {
-    ShowMessage(app, FormatMessage("ＫＱＢ形式のバージョンが新しいので\n読み込むことができません。\n最新版へ"
-                                   "バージョンアップして下さい。\n\n%s",
-                                   name.c_str()));
-    return false;
+    result.status = KqbReadStatus::TooNew;
+    result.messages.push_back(
+        {FormatMessage("ＫＱＢ形式のバージョンが新しいので\n読み込むことができません。\n最新版へ"
+                       "バージョンアップして下さい。\n\n%s",
+                       name.c_str())});
+    return result;
   }
-  KqbSlot& s = app.kqb->slots[slot];
-  if (version == KQB_V2004000 || version == KQB_V2004020) {
-    auto model = std::make_unique<KqbModel>();
-    ReadKqbModel(bytes, *model);  // a short file keeps the defaults for what it lacks
-    s.model = std::move(model);
-    for (DeviceHandle& texture : s.textures) {
-      if (texture != 0 && app.device != nullptr) app.device->ReleaseTexture(texture);
-      texture = 0;
-    }
+  if (version != KQB_V2004000 && version != KQB_V2004020) {
+    result.status = KqbReadStatus::NoLayout;
+    return result;
   }
-  if (!s.model) return false;
-
-  KqbModel& m = *s.model;
-  s.active = 1;
-  CopyToField(m.fileName, fileName);
-  m.fillMode = 2;
-  for (int i = 0; i < m.textureCount && i < MAX_KQB_TEXTURES; ++i) {
-    KqbTextureEntry& entry = m.textures[i];
-    if (entry.used != 1) continue;
-    LoadLibraryTexture(app, s.textures[i], FieldText(entry.name), entry.width, entry.height);
-  }
-  if (app.clock != nullptr) RestartFrameClock(app.frame, *app.clock);
-  return true;
-}
-
-void FreeAllKqbSlots(AppState& app) {
-  for (KqbSlot& s : app.kqb->slots) {
-    for (DeviceHandle& texture : s.textures) {
-      if (texture != 0 && app.device != nullptr) app.device->ReleaseTexture(texture);
-      texture = 0;
-    }
-    s.model.reset();
-    s.active = 0;
-  }
+  result.model = std::make_unique<KqbModel>();
+  result.complete = ReadKqbModel(bytes, *result.model);  // a short file keeps the defaults for what it lacks
+  return result;
 }
 
 }  // namespace kq

@@ -9,12 +9,13 @@
 #include "app/show_message.h"
 #include "formats/image_slots.h"
 #include "formats/image_table.h"
-#include "formats/model_textures.h"
 #include "importers/dxf_importer.h"
 #include "importers/lwo_importer.h"
 #include "importers/mqo_importer.h"
 #include "importers/mx_importer.h"
 #include "importers/rok_importer.h"
+#include "loading/image_loading.h"
+#include "loading/model_texture_loading.h"
 #include "scene/model_normals.h"
 #include "scene/model_slots.h"
 
@@ -77,7 +78,7 @@ void ImportMx(AppState& app, int slot, std::string_view fileName, std::span<cons
     if (image.imageSlot >= MAX_IMAGE_SLOTS) break;
     LoadImageSlot(app, image.imageSlot, image.fileName);
     MxTextureSize& size = read.sizes[image.material];
-    ImageSlotSize(app, image.imageSlot, size.width, size.height);
+    ImageSlotSize(*app.images, image.imageSlot, size.width, size.height);
   }
   LoadTextures(app, slot, FinishMx(*record, read.file, read.sizes));
 }

@@ -14,7 +14,7 @@
 #include "base/file_system.h"
 #include "base/fixed_text.h"
 #include "formats/kqa_reader.h"
-#include "formats/library_texture.h"
+#include "loading/texture_loading.h"
 
 namespace kq {
 namespace {

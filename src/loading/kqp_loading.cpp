@@ -8,7 +8,7 @@
 #include "app/show_message.h"
 #include "base/fixed_text.h"
 #include "formats/kqp_reader.h"
-#include "formats/model_textures.h"
+#include "loading/model_texture_loading.h"
 #include "media/model_sounds.h"
 #include "scene/model_normals.h"
 #include "scene/model_slots.h"

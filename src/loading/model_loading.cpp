@@ -78,7 +78,7 @@ bool LoadModelFile(AppState& app, int slot, std::string_view fileName) {
   LoadByExtension(app, target, fileName, bytes);
 
   // The loader replaced the record; what follows works on whatever the slot now holds.
-  BuildRestMatrices(app);
+  BuildRestMatrices(*app.models);
   ModelSlot& entry = app.models->slots[target];
   if (entry.record) {
     ClampModelIndices(*entry.record);

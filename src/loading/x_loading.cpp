@@ -6,8 +6,8 @@
 #include "app/app_state.h"
 #include "app/show_message.h"
 #include "base/fixed_text.h"
-#include "formats/model_textures.h"
 #include "formats/x_loader.h"
+#include "loading/model_texture_loading.h"
 #include "scene/model_slots.h"
 
 namespace kq {

@@ -5,6 +5,7 @@
 #include "app/app_state.h"
 #include "display/graphics_device.h"
 #include "formats/kqb_model.h"
+#include "render/kqb_textures.h"
 #include "render/screen_primitives.h"
 
 namespace kq {
@@ -43,11 +44,10 @@ bool MakeCorner(const KqbModel& m, const KqbGroup& group, const KqbCorner& corne
   return true;
 }
 
-void DrawGroup(AppState& app, const KqbSlot& s, int g) {
+void DrawGroup(AppState& app, const KqbSlot& s, int slot, int g) {
   const KqbModel& m = *s.model;
   const KqbGroup& group = m.kqbGroups[g];
-  const int t = group.textureIndex;
-  app.device->SetTexture(t >= 0 && t < MAX_KQB_TEXTURES ? s.textures[t] : 0);
+  app.device->SetTexture(KqbTexture(*app.kqbTextures, slot, group.textureIndex));
   for (const KqbFace& face : m.kqbFaces) {
     if (face.used != 1 || face.group != g || face.cornerCount < 3) continue;
     for (int tri = 0; tri + 2 < face.cornerCount; ++tri) {
@@ -65,13 +65,14 @@ void DrawGroup(AppState& app, const KqbSlot& s, int g) {
 
 void DrawKqbModels(AppState& app) {
   if (app.device == nullptr) return;
-  for (const KqbSlot& s : app.kqb->slots) {
+  for (int slot = 0; slot < MAX_KQB_SLOTS; ++slot) {
+    const KqbSlot& s = app.kqb->slots[slot];
     if (s.active != 1 || !s.model) continue;
     app.device->SetRenderState(RenderState::FillMode, FILL_SOLID);
     app.device->SetRenderState(RenderState::AlphaBlendEnable, 1);
     const int groups = s.model->kqbGroupCount < MAX_KQB_GROUPS ? s.model->kqbGroupCount : MAX_KQB_GROUPS;
     for (int g = 0; g < groups; ++g) {
-      if (s.model->kqbGroups[g].displayMode != 0) DrawGroup(app, s, g);
+      if (s.model->kqbGroups[g].displayMode != 0) DrawGroup(app, s, slot, g);
     }
   }
 }

@@ -9,6 +9,8 @@
 #include "app/app_state.h"
 #include "base/matrix_math.h"
 #include "display/graphics_device.h"
+#include "render/model_textures.h"
+#include "render/model_device_buffers.h"
 #include "render/staging_buffer.h"
 #include "render/tessellation.h"
 #include "scene/model_buffers.h"
@@ -37,8 +39,8 @@ uint32_t GroupSpecular(const Group& group) {
 int GroupsOf(const ModelRecord& record) { return std::clamp(record.groupCount, 0, MAX_GROUPS); }
 
 // Stage 0 gets no texture for entry 0, else the entry's device texture.
-void BindGroupTexture(GraphicsDevice& device, const SlotResources& resources, const Group& group) {
-  device.SetTexture(group.textureIndex == 0 ? 0 : TextureOfEntry(resources, group.textureIndex));
+void BindGroupTexture(GraphicsDevice& device, const ModelSlotTextures& textures, const Group& group) {
+  device.SetTexture(group.textureIndex == 0 ? 0 : TextureOfEntry(textures, group.textureIndex));
 }
 
 // `groupDiffuse`: the colour every corner of the group shares when vertex colours are off.
@@ -166,6 +168,8 @@ void DrawGroupPointsAndLines(GraphicsDevice& device, const ModelRecord& record, 
 // Draw modes 0 to 2, group by group.
 void DrawGroups(AppState& app, int slot, const ModelRecord& record, const SlotResources& resources) {
   GraphicsDevice& device = *app.device;
+  const ModelSlotTextures& textures = app.modelTextures->slots[slot];
+  const ModelDeviceBuffers& buffers = app.modelBuffers->slots[slot];
   const SharedVertexMesh* mesh = resources.buffers.sharedMesh.get();
   const int32_t meshVertices = mesh != nullptr ? std::max(mesh->vertexCount, 0) : 0;
   if (record.drawMode == 1 || record.drawMode == 2) device.SetFVF(FVF_BUFFER_VERTEX);
@@ -173,22 +177,21 @@ void DrawGroups(AppState& app, int slot, const ModelRecord& record, const SlotRe
   for (int g = 0; g < groups; ++g) {
     const Group& group = record.groups[g];
     if (group.displayMode == DISPLAY_HIDDEN) continue;
-    BindGroupTexture(device, resources, group);
+    BindGroupTexture(device, textures, group);
     device.SetRenderState(RenderState::SpecularEnable, static_cast<uint32_t>(group.specularEnabled));
-    const int32_t count = resources.bufferCounts[g];
+    const int32_t count = buffers.bufferCounts[g];
     if (record.drawMode == 0) {
       DrawGroupTriangles(app, slot, record, g, [](size_t, const Face& face) { return face.used == 1; });
     } else if (record.drawMode == 1) {
-      if (count > 0 && resources.vertexBuffers[g] != 0) {
-        device.SetStreamSource(resources.vertexBuffers[g], 0, sizeof(DeviceVertex));
+      if (count > 0 && buffers.vertexBuffers[g] != 0) {
+        device.SetStreamSource(buffers.vertexBuffers[g], 0, sizeof(DeviceVertex));
         device.DrawPrimitive(PrimitiveType::TriangleList, 0, static_cast<uint32_t>(count / 3));
       }
-    } else if (count > 0 && meshVertices > 0 && resources.vertexBuffers[0] != 0 &&
-               resources.indexBuffers[g] != 0) {
+    } else if (count > 0 && meshVertices > 0 && buffers.vertexBuffers[0] != 0 && buffers.indexBuffers[g] != 0) {
       // The stream is set for every group: an earlier group's points or lines, drawn from memory,
       // leave none behind.
-      device.SetStreamSource(resources.vertexBuffers[0], 0, sizeof(DeviceVertex));
-      device.SetIndices(resources.indexBuffers[g]);
+      device.SetStreamSource(buffers.vertexBuffers[0], 0, sizeof(DeviceVertex));
+      device.SetIndices(buffers.indexBuffers[g]);
       device.DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, static_cast<uint32_t>(meshVertices), 0,
                                   static_cast<uint32_t>(count / 3));
     }
@@ -207,27 +210,33 @@ Matrix4 BoneBlendMatrix(const SlotResources& resources, int32_t bone) {
 // Draw mode 3: the batches of every visible group blended on the device, then the mixed faces.
 void DrawBlendedModel(AppState& app, int slot, const ModelRecord& record, const SlotResources& resources) {
   GraphicsDevice& device = *app.device;
+  const ModelSlotTextures& textures = app.modelTextures->slots[slot];
   const BonePairBatches* batches = resources.buffers.bonePairBatches.get();
+  const ModelDeviceBuffers& buffers = app.modelBuffers->slots[slot];
   const int groups = GroupsOf(record);
   device.SetRenderState(RenderState::VertexBlend, VERTEX_BLEND_ONE_WEIGHT);
   device.SetFVF(FVF_BLEND_VERTEX);
   for (int g = 0; g < groups; ++g) {
     const Group& group = record.groups[g];
     if (group.displayMode == DISPLAY_HIDDEN) continue;
-    BindGroupTexture(device, resources, group);
+    BindGroupTexture(device, textures, group);
     if (batches == nullptr) continue;
     const size_t batchCount =
-        std::min(static_cast<size_t>(std::max(batches->batchCounts[g], 0)), batches->batches[g].size());
+        std::min({static_cast<size_t>(std::max(batches->batchCounts[g], 0)), batches->batches[g].size(),
+                  buffers.batches[g].size()});
     for (size_t b = 0; b < batchCount; ++b) {
       const BonePairBatch& batch = batches->batches[g][b];
-      if (batch.indexCount <= 0 || batch.vertexBufferHandle == 0 || batch.indexBufferHandle == 0) continue;
+      const BatchDeviceBuffers& batchBuffers = buffers.batches[g][b];
+      if (batchBuffers.indexCount <= 0 || batchBuffers.vertexBufferHandle == 0 ||
+          batchBuffers.indexBufferHandle == 0)
+        continue;
       device.SetTransform(TransformKind::World, BoneBlendMatrix(resources, batch.bone1));
       device.SetTransform(TransformKind::SecondWorld, BoneBlendMatrix(resources, batch.bone2));
-      device.SetStreamSource(batch.vertexBufferHandle, 0, sizeof(BatchVertex));
-      device.SetIndices(batch.indexBufferHandle);
+      device.SetStreamSource(batchBuffers.vertexBufferHandle, 0, sizeof(BatchVertex));
+      device.SetIndices(batchBuffers.indexBufferHandle);
       device.DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0,
                                   static_cast<uint32_t>(std::max(batch.vertexCount, 0)), 0,
-                                  static_cast<uint32_t>(batch.indexCount / 3));
+                                  static_cast<uint32_t>(batchBuffers.indexCount / 3));
     }
   }
   device.SetRenderState(RenderState::VertexBlend, VERTEX_BLEND_DISABLE);
@@ -236,7 +245,7 @@ void DrawBlendedModel(AppState& app, int slot, const ModelRecord& record, const 
   for (int g = 0; g < groups; ++g) {
     const Group& group = record.groups[g];
     if (group.displayMode == DISPLAY_HIDDEN) continue;
-    BindGroupTexture(device, resources, group);
+    BindGroupTexture(device, textures, group);
     device.SetRenderState(RenderState::SpecularEnable, static_cast<uint32_t>(group.specularEnabled));
     if (batches != nullptr) {
       const std::vector<uint8_t>& mixed = batches->mixedFaceFlags;
@@ -261,10 +270,6 @@ Vec3 CurrentCornerNormal(const ModelRecord& record, const FaceCorner& corner) {
 
 uint32_t CornerDiffuse(const ModelRecord& record, const Face& face, const FaceCorner& corner) {
   return PackDiffuse(CornerColor(record, face, corner));
-}
-
-DeviceHandle TextureOfEntry(const SlotResources& resources, int32_t textureIndex) {
-  return textureIndex >= 0 && textureIndex < MAX_TEXTURES ? resources.textures[textureIndex] : 0;
 }
 
 void ApplyGroupDisplayMode(GraphicsDevice& device, int displayMode) {

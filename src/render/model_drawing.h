@@ -53,7 +53,5 @@ Vec3 CurrentPosition(const ModelRecord& record, const FaceCorner& corner);
 Vec3 CurrentCornerNormal(const ModelRecord& record, const FaceCorner& corner);
 // The corner's diffuse colour packed A R G B.
 uint32_t CornerDiffuse(const ModelRecord& record, const Face& face, const FaceCorner& corner);
-// The device texture of a group's texture entry, entry 0 included; none outside the table.
-DeviceHandle TextureOfEntry(const SlotResources& resources, int32_t textureIndex);
 
 }  // namespace kq

@@ -10,6 +10,7 @@
 #include "display/graphics_device.h"
 #include "formats/image_slots.h"
 #include "formats/movie.h"
+#include "render/image_textures.h"
 #include "render/screen_primitives.h"
 
 namespace kq {
@@ -40,12 +41,12 @@ void DrawMovieImages(AppState& app) {
   for (int i = 0; i < movie.objectCount; ++i) {
     const MovieObject& object = movie.objects[i];
     if (object.kind != MOVIE_IMAGE || object.keyCount <= 0) continue;
-    DeviceHandle texture = ImageSlotTexture(app, i);
+    DeviceHandle texture = ImageSlotTexture(*app.images, *app.imageTextures, i);
     if (texture == 0) continue;
     const float* v = object.values;
     float width = 0.0f;
     float height = 0.0f;
-    ImageSlotSize(app, i, width, height);
+    ImageSlotSize(*app.images, i, width, height);
     Matrix4 placement = MatrixMultiply(MatrixMultiply(MatrixScaling(v[MOVIE_SCALE], v[MOVIE_SCALE + 1], 0.0f),
                                                       MatrixRotationZ(v[MOVIE_ROTATION + 2])),
                                        MatrixTranslation(v[MOVIE_POSITION], v[MOVIE_POSITION + 1], 0.0f));

@@ -5,6 +5,7 @@
 #include "display/graphics_device.h"
 #include "formats/image_slots.h"
 #include "render/kqa_drawing.h"
+#include "render/image_textures.h"
 #include "render/kqb_drawing.h"
 #include "render/model_drawing.h"
 #include "render/movie_images.h"
@@ -28,7 +29,7 @@ void DrawFadeOverlay(AppState& app) {
   int alpha = FadeOverlayAlpha(app.scene.fadeValue);
   if (alpha <= 0) return;
   if (alpha > 255) alpha = 255;
-  BindImageTexture(app, -1);
+  BindImageTexture(app.device, *app.images, *app.imageTextures, -1);
   // The corners are the virtual screen's: scaled, they are the back buffer's at every size.
   const int w = VIRTUAL_SCREEN_WIDTH;
   const int h = VIRTUAL_SCREEN_HEIGHT;

@@ -10,6 +10,7 @@
 #include "base/matrix_math.h"
 #include "display/graphics_device.h"
 #include "render/model_drawing.h"
+#include "render/model_textures.h"
 #include "render/staging_buffer.h"
 #include "scene/model_slots.h"
 #include "scene/slot_resources.h"
@@ -69,7 +70,7 @@ void DrawShadow(GraphicsDevice& device, ModelDrawState& state, const ModelRecord
 }
 
 void DrawOutline(GraphicsDevice& device, ModelDrawState& state, const ModelRecord& record,
-                 const SlotResources& resources) {
+                 const SlotResources& resources, const ModelSlotTextures& textures) {
   device.SetTransform(TransformKind::World, resources.worldMatrix);
   ApplyModelFillMode(device, record.fillMode);
   device.SetRenderState(RenderState::Lighting, 0);
@@ -80,7 +81,7 @@ void DrawOutline(GraphicsDevice& device, ModelDrawState& state, const ModelRecor
     const Group& group = record.groups[g];
     if (group.displayMode == 0) continue;
     // Entry 0 too: the outline keeps the texture's alpha cut-outs.
-    device.SetTexture(TextureOfEntry(resources, group.textureIndex));
+    device.SetTexture(TextureOfEntry(textures, group.textureIndex));
     StagingDraw draw;
     draw.displayMode = group.displayMode;
     StagingBuilder out(device, state, draw);
@@ -143,7 +144,7 @@ void DrawOutlines(AppState& app) {
     const SlotResources* resources = SlotResourcesOf(*app.models, slot);
     if (record == nullptr || resources == nullptr || record->inUse != 1 || record->outlineEnabled != 1)
       continue;
-    DrawOutline(device, *app.modelDrawing, *record, *resources);
+    DrawOutline(device, *app.modelDrawing, *record, *resources, app.modelTextures->slots[slot]);
   }
   device.SetRenderState(RenderState::Lighting, 1);
   device.SetRenderState(RenderState::FillMode, FILL_SOLID);

@@ -1,17 +1,12 @@
 // Release of a slot's device objects.
 #include "render/slot_release.h"
 
-#include "animation/model_buffer_build.h"
-#include "display/graphics_device.h"
+#include "render/model_device_buffers.h"
 
 namespace kq {
 
-void ReleaseSlotResources(GraphicsDevice* device, SlotResources& resources) {
-  ReleaseModelBuffers(device, resources);
-  for (DeviceHandle& texture : resources.textures) {
-    if (device != nullptr && texture != 0) device->ReleaseTexture(texture);
-    texture = 0;
-  }
+void ReleaseSlotResources(GraphicsDevice* device, ModelDeviceBufferTable& buffers, int slot, SlotResources& resources) {
+  if (ModelDeviceBuffers* deviceBuffers = DeviceBuffersOf(buffers, slot)) ReleaseModelDeviceBuffers(device, *deviceBuffers);
   resources.buffers = ModelBuffers{};
 }
 

@@ -6,9 +6,10 @@
 namespace kq {
 
 class GraphicsDevice;
+struct ModelDeviceBufferTable;
 
-// Releases every device object the block holds (vertex and index buffers, the bone-pair batches'
-// buffers, textures) and empties it; the block itself stays. Without a device only the handles go.
-void ReleaseSlotResources(GraphicsDevice* device, SlotResources& resources);
+// Releases the slot's vertex and index buffers (the bone-pair batches' too) and empties its
+// buffers block; the block itself stays. Without a device only the handles go.
+void ReleaseSlotResources(GraphicsDevice* device, ModelDeviceBufferTable& buffers, int slot, SlotResources& resources);
 
 }  // namespace kq

@@ -1,6 +1,5 @@
-// The per-mode structures of a model slot's deformation paths (draw modes 1 to 3) and the CPU
-// arrays that stand for the device buffers when the player runs without a device. Both hold the
-// device vertices exactly as the graphics device receives them.
+// The per-mode structures of a model slot's deformation paths (draw modes 1 to 3) and the vertex
+// layouts their buffers hold, exactly as the graphics device receives them.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +7,6 @@
 #include <vector>
 
 #include "base/math_types.h"
-#include "base/device_handle.h"
 
 namespace kq {
 
@@ -71,10 +69,8 @@ struct SharedVertexMesh {
 };
 
 // drawMode 3: faces of one group whose corners all share one bone pair; the device blends them with
-// the two bones' matrices. Drawn as an indexed triangle list of `indexCount` indices from
-// `vertexBufferHandle` (FVF_BLEND_VERTEX, `vertexCount` vertices) and `indexBufferHandle`; with no
-// device, `vertexBuffer` and `indexBuffer` hold the same bytes. A refused buffer leaves its handle
-// 0 and `indexCount` 0.
+// the two bones' matrices. Drawn as an indexed triangle list of `vertexCount` blend vertices and the
+// fan triangles of `faces` (the buffers themselves are the renderer's).
 struct BonePairBatch {
   int32_t bone1 = 0;
   int32_t bone2 = 0;
@@ -85,11 +81,6 @@ struct BonePairBatch {
   std::vector<MeshColor> colors;
   std::vector<float> uvs;  // u, v pairs
   std::vector<MeshFace> faces;
-  DeviceHandle vertexBufferHandle = 0;
-  DeviceHandle indexBufferHandle = 0;
-  std::vector<BatchVertex> vertexBuffer;  // without a device only
-  std::vector<uint16_t> indexBuffer;      // without a device only
-  int32_t indexCount = 0;
 };
 
 struct BonePairBatches {
@@ -103,14 +94,9 @@ struct BonePairBatches {
   std::vector<BonePairBatch> batches[MAX_BUFFER_GROUPS];
 };
 
-// Everything the deformation keeps per slot besides the record and the device handles: the arrays
-// that stand for the device buffers when there is no device, the per-mode structures and scratch.
+// Everything the deformation keeps per slot besides the record: the per-mode structures the
+// buffers are written from, and scratch. The buffers themselves are the renderer's.
 struct ModelBuffers {
-  // Without a device only, in place of SlotResources' vertexBuffers and indexBuffers: drawMode 1,
-  // one vertex array per group; drawMode 2, entry 0 holds the shared mesh's vertices and each
-  // group's entry of indexBuffers its 16-bit triangle indices.
-  std::vector<DeviceVertex> vertexBuffers[MAX_BUFFER_GROUPS];
-  std::vector<uint16_t> indexBuffers[MAX_BUFFER_GROUPS];
   // drawMode 1: the faces written into each group's vertices, in face order.
   std::vector<int32_t> groupFaces[MAX_BUFFER_GROUPS];
   std::unique_ptr<SharedVertexMesh> sharedMesh;

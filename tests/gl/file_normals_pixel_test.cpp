@@ -9,9 +9,9 @@
 #include <tuple>
 #include <vector>
 
-#include "animation/bone_deformation.h"
 #include "app/app_state.h"
 #include "app/scene_camera.h"
+#include "app/step_animations.h"
 #include "display/display_device.h"
 #include "gl/egl_context.h"
 #include "gl/gl_device.h"

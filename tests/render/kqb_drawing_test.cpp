@@ -39,7 +39,7 @@ class KqbDrawingAt : public testing::RenderTest {
     face.corners[2] = {2, 0, 0, 0};
     m.kqbFaces = {face};
     m.kqbFaceCount = 1;
-    SetKqbPosition(App(), slot, 100.0f, 50.0f);
+    SetKqbPosition(*App().kqb, slot, 100.0f, 50.0f);
     return m;
   }
   std::vector<std::vector<ScreenVertex>> Triangles() {
@@ -58,8 +58,8 @@ using KqbDrawingLarge = KqbDrawingAt<1280, 960>;
 TEST_F(KqbDrawing, BentPointsAreOffsetTruncatedAndColouredByTheGroup) {
   KqbModel& m = NewModel();
   m.modelColor[0] = 127.5f;
-  SetKqbRotation(App(), 0, 45.0f);  // neither changes the picture
-  SetKqbScale(App(), 0, 3.0f, 3.0f);
+  SetKqbRotation(*App().kqb, 0, 45.0f);  // neither changes the picture
+  SetKqbScale(*App().kqb, 0, 3.0f, 3.0f);
   DrawKqbModels(App());
   auto tris = Triangles();
   ASSERT_EQ(1u, tris.size());

@@ -8,11 +8,13 @@
 #include <memory>
 #include <vector>
 
-#include "animation/bone_deformation.h"
 #include "app/app_state.h"
+#include "app/step_animations.h"
 #include "base/clock.h"
 #include "base/native_file_system.h"
 #include "formats/model_record.h"
+#include "render/model_device_buffers.h"
+#include "render/model_textures.h"
 #include "scene/model_slots.h"
 #include "scene/slot_resources.h"
 #include "support/recording_shell.h"
@@ -47,6 +49,8 @@ class ModelDrawFixture : public ::testing::Test {
     return *SlotRecord(*app->models, slot);
   }
   SlotResources& Resources(int slot) { return *SlotResourcesOf(*app->models, slot); }
+  ModelSlotTextures& Textures(int slot) { return app->modelTextures->slots[slot]; }
+  ModelDeviceBuffers& Buffers(int slot) { return app->modelBuffers->slots[slot]; }
 
   // Vertices with one normal, colour and uv of their own each (corner indices equal the vertex):
   // normal (0, 0, -1), white, uv (x, y) of the position.

@@ -128,13 +128,13 @@ TEST_F(ModelDrawing, GroupTextureAndSpecular) {
   const uint32_t texel = 0xFFFFFFFFu;
   const TexturePixels pixels{1, 1, &texel};
   const DeviceHandle texture = device.CreateTexture(&pixels, 1);
-  Resources(SLOT).textures[2] = texture;
+  Textures(SLOT).textures[2] = texture;
   r.groups[1].textureIndex = 2;
   r.groups[1].specularEnabled = 1;
   r.groups[1].specularColor[0] = 300;  // only the low byte counts
   r.groups[1].specularColor[1] = 16;
   r.groups[1].specularColor[2] = 1;
-  Resources(SLOT).textures[0] = texture;  // entry 0 stands for no texture, whatever it holds
+  Textures(SLOT).textures[0] = texture;  // entry 0 stands for no texture, whatever it holds
   DrawModelSlots(*app);
 
   const auto draws = UpDraws();
@@ -363,7 +363,7 @@ TEST_F(BufferDrawing, DrawModeOneDrawsEachGroupsVertexBuffer) {
   ModelRecord& r = TwoGroupModel(1);
   r.groups[0].displayMode = 1;  // group display modes do not reach buffer draws
   DrawModelSlots(*app);
-  const SlotResources& s = Resources(SLOT);
+  const ModelDeviceBuffers& s = Buffers(SLOT);
   const auto draws = Draws(DeviceOp::DrawPrimitive);
   ASSERT_EQ(2u, draws.size());
   for (int g = 0; g < 2; ++g) {
@@ -386,8 +386,8 @@ TEST_F(BufferDrawing, DrawModeOneDrawsEachGroupsVertexBuffer) {
 TEST_F(BufferDrawing, DrawModeTwoSetsTheSharedStreamForEveryGroup) {
   TwoGroupModel(2);
   DrawModelSlots(*app);
-  const SlotResources& s = Resources(SLOT);
-  const SharedVertexMesh& mesh = *s.buffers.sharedMesh;
+  const ModelDeviceBuffers& s = Buffers(SLOT);
+  const SharedVertexMesh& mesh = *Resources(SLOT).buffers.sharedMesh;
   const auto draws = Draws(DeviceOp::DrawIndexedPrimitive);
   ASSERT_EQ(2u, draws.size());
   for (int g = 0; g < 2; ++g) {
@@ -428,14 +428,15 @@ TEST_F(BufferDrawing, DrawModeThreeBlendsBatchesWithTwoMatricesThenDrawsMixedFac
   DrawModelSlots(*app);
 
   const BonePairBatch& batch = s.buffers.bonePairBatches->batches[0].at(0);
+  const BatchDeviceBuffers& batchBuffers = Buffers(SLOT).batches[0].at(0);
   const auto indexed = Draws(DeviceOp::DrawIndexedPrimitive);
   ASSERT_EQ(1u, indexed.size());
   const DeviceCall& draw = *indexed[0];
   EXPECT_EQ(VERTEX_BLEND_ONE_WEIGHT, draw.state.Get(RenderState::VertexBlend));
   EXPECT_EQ(FVF_BLEND_VERTEX, draw.state.fvf);
-  EXPECT_EQ(batch.vertexBufferHandle, draw.state.streamBuffer);
+  EXPECT_EQ(batchBuffers.vertexBufferHandle, draw.state.streamBuffer);
   EXPECT_EQ(40u, draw.state.streamStride);
-  EXPECT_EQ(batch.indexBufferHandle, draw.state.indexBuffer);
+  EXPECT_EQ(batchBuffers.indexBufferHandle, draw.state.indexBuffer);
   EXPECT_EQ(batch.vertexCount, draw.args[2]);
   EXPECT_EQ(1, draw.args[4]);
   EXPECT_TRUE(draw.succeeded);

@@ -106,16 +106,16 @@ TEST_F(ShadowsAndOutlines, OutlineIsTheInflatedBlackHullWoundBackwards) {
   r.groups[2].textureIndex = 1;
   const uint32_t texel = 0xFFFFFFFFu;
   const TexturePixels pixels{1, 1, &texel};
-  Resources(4).textures[0] = device.CreateTexture(&pixels, 1);
-  Resources(4).textures[1] = device.CreateTexture(&pixels, 1);
+  Textures(4).textures[0] = device.CreateTexture(&pixels, 1);
+  Textures(4).textures[1] = device.CreateTexture(&pixels, 1);
   StandingModel(5);  // no outline
   device.ClearCalls();
   DrawOutlines(*app);
 
   const auto draws = UpDraws();
   ASSERT_EQ(2u, draws.size());  // groups 0 and 2; the hidden group 1 has none
-  EXPECT_EQ(Resources(4).textures[0], draws[0]->state.texture);  // entry 0 is bound too
-  EXPECT_EQ(Resources(4).textures[1], draws[1]->state.texture);
+  EXPECT_EQ(Textures(4).textures[0], draws[0]->state.texture);  // entry 0 is bound too
+  EXPECT_EQ(Textures(4).textures[1], draws[1]->state.texture);
   EXPECT_EQ(FILL_SOLID, draws[0]->state.Get(RenderState::FillMode));
   EXPECT_EQ(FILL_WIREFRAME, draws[1]->state.Get(RenderState::FillMode));
   for (const DeviceCall* draw : draws) EXPECT_EQ(0u, draw->state.Get(RenderState::Lighting));

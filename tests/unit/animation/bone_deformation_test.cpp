@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "animation/mesh_corners.h"
-#include "animation/step_animations.h"
+#include "app/step_animations.h"
 #include "base/matrix_math.h"
 #include "model_fixture.h"
 
@@ -148,9 +148,9 @@ TEST_F(Deformation, DrawMode1FillsOneVertexArrayPerGroup) {
   ASSERT_TRUE(SetModelDrawMode(*app->models, app->skinningLevel, SLOT, 1));
   Step();
 
-  EXPECT_EQ(6, resources->bufferCounts[0]);
-  EXPECT_EQ(3, resources->bufferCounts[1]);
-  const std::vector<DeviceVertex>& group0 = resources->buffers.vertexBuffers[0];
+  EXPECT_EQ(6, Buffers().bufferCounts[0]);
+  EXPECT_EQ(3, Buffers().bufferCounts[1]);
+  const std::vector<DeviceVertex>& group0 = Buffers().cpuVertexBuffers[0];
   ASSERT_EQ(6u, group0.size());
   const int fan[6] = {0, 1, 2, 0, 2, 3};
   for (int i = 0; i < 6; ++i) {
@@ -160,7 +160,7 @@ TEST_F(Deformation, DrawMode1FillsOneVertexArrayPerGroup) {
     // R 100, G 128 x (1/255) x 200 = 100.39, B 50.
     EXPECT_EQ(0xFF646432u, group0[i].diffuse);
   }
-  EXPECT_EQ(0xFFC864C8u, resources->buffers.vertexBuffers[1][0].diffuse);  // the default grey
+  EXPECT_EQ(0xFFC864C8u, Buffers().cpuVertexBuffers[1][0].diffuse);  // the default grey
 
   // Deformed frames rewrite positions and normals only.
   record->animated = 1;
@@ -176,8 +176,8 @@ TEST_F(Deformation, DrawMode1FillsOneVertexArrayPerGroup) {
   ASSERT_TRUE(SetModelDrawMode(*app->models, app->skinningLevel, SLOT, 0));
   Step();
   for (int g = 0; g < 2; ++g) {
-    EXPECT_TRUE(resources->buffers.vertexBuffers[g].empty());
-    EXPECT_EQ(0, resources->bufferCounts[g]);
+    EXPECT_TRUE(Buffers().cpuVertexBuffers[g].empty());
+    EXPECT_EQ(0, Buffers().bufferCounts[g]);
   }
 }
 
@@ -205,11 +205,11 @@ TEST_F(Deformation, DrawMode2MergesCornersWithEqualPositionAndUv) {
   ExpectVec3({0, 0, 1}, mesh->normals[0], "first corner's normal wins");
   ExpectVec3({1, 0, 1}, mesh->normals[3]);
   EXPECT_EQ(0.5f, mesh->uvs[2 * 3]);
-  EXPECT_EQ((std::vector<uint16_t>{0, 1, 2}), resources->buffers.indexBuffers[0]);
-  EXPECT_EQ((std::vector<uint16_t>{0, 3, 4}), resources->buffers.indexBuffers[1]);
-  EXPECT_EQ(3, resources->bufferCounts[0]);
-  EXPECT_EQ(3, resources->bufferCounts[1]);
-  const std::vector<DeviceVertex>& shared = resources->buffers.vertexBuffers[0];
+  EXPECT_EQ((std::vector<uint16_t>{0, 1, 2}), Buffers().cpuIndexBuffers[0]);
+  EXPECT_EQ((std::vector<uint16_t>{0, 3, 4}), Buffers().cpuIndexBuffers[1]);
+  EXPECT_EQ(3, Buffers().bufferCounts[0]);
+  EXPECT_EQ(3, Buffers().bufferCounts[1]);
+  const std::vector<DeviceVertex>& shared = Buffers().cpuVertexBuffers[0];
   ASSERT_EQ(5u, shared.size());
 
   record->animated = 1;
@@ -258,12 +258,14 @@ TEST_F(Deformation, DrawMode3BatchesUniformFacesAndSkinsTheRestOnTheCpu) {
   EXPECT_EQ(3, pair34.bone1);
   EXPECT_EQ(4, pair34.bone2);
   EXPECT_EQ(6, pair34.vertexCount);
-  EXPECT_EQ((std::vector<uint16_t>{0, 1, 2, 3, 4, 5}), pair34.indexBuffer);
-  EXPECT_EQ(6, pair34.indexCount);
-  ASSERT_EQ(6u, pair34.vertexBuffer.size());
-  ExpectVec3({1, 0, 0}, pair34.vertexBuffer[0].position);
-  EXPECT_EQ(0.5f, pair34.vertexBuffer[0].weight);
-  EXPECT_EQ(0xFFC8C8C8u, pair34.vertexBuffer[0].diffuse);
+  ASSERT_EQ(2u, Buffers().batches[0].size());
+  const BatchDeviceBuffers& pair34Buffers = Buffers().batches[0][0];
+  EXPECT_EQ((std::vector<uint16_t>{0, 1, 2, 3, 4, 5}), pair34Buffers.indexBuffer);
+  EXPECT_EQ(6, pair34Buffers.indexCount);
+  ASSERT_EQ(6u, pair34Buffers.vertexBuffer.size());
+  ExpectVec3({1, 0, 0}, pair34Buffers.vertexBuffer[0].position);
+  EXPECT_EQ(0.5f, pair34Buffers.vertexBuffer[0].weight);
+  EXPECT_EQ(0xFFC8C8C8u, pair34Buffers.vertexBuffer[0].diffuse);
   EXPECT_EQ(1, batches->batches[0][1].bone1);
   EXPECT_EQ(0, batches->batches[0][1].bone2);
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "animation/step_animations.h"
+#include "app/step_animations.h"
 #include "base/matrix_math.h"
 #include "model_fixture.h"
 #include "scene/bone_binding.h"
@@ -223,7 +223,7 @@ TEST_F(DeformationReference, DrawMode2MeshPositionsMatchThePlainForm) {
       VertexSkin skin{mesh->skins[i].bone1, mesh->skins[i].bone2, mesh->skins[i].weight, 0};
       const Vec3 expected = ReferenceSkin(mesh->positions[i], skin, record->boneCount, *resources);
       ASSERT_EQ(0, std::memcmp(&expected, &mesh->deformedPositions[i], sizeof(Vec3))) << "mesh vertex " << i;
-      ASSERT_EQ(0, std::memcmp(&expected, &resources->buffers.vertexBuffers[0][i].position, sizeof(Vec3)));
+      ASSERT_EQ(0, std::memcmp(&expected, &Buffers().cpuVertexBuffers[0][i].position, sizeof(Vec3)));
     }
   }
 }

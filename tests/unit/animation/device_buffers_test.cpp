@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "animation/step_animations.h"
+#include "app/step_animations.h"
 #include "model_fixture.h"
 #include "scene/model_buffers.h"
 #include "testing/recording_device.h"
@@ -107,11 +107,11 @@ TEST_F(DeviceBuffers, DrawMode1WritesEachGroupAsA36ByteTriangleList) {
   EXPECT_EQ("LockBuffer(1)", log[1]);
   EXPECT_EQ("UnlockBuffer(1)", log[2]);
   EXPECT_EQ("CreateVertexBuffer(108, 0x152) = 2", log[3]);
-  EXPECT_EQ(1u, resources->vertexBuffers[0]);
-  EXPECT_EQ(2u, resources->vertexBuffers[1]);
-  EXPECT_EQ(6, resources->bufferCounts[0]);
-  EXPECT_EQ(3, resources->bufferCounts[1]);
-  EXPECT_TRUE(resources->buffers.vertexBuffers[0].empty()) << "no CPU copy beside a device";
+  EXPECT_EQ(1u, Buffers().vertexBuffers[0]);
+  EXPECT_EQ(2u, Buffers().vertexBuffers[1]);
+  EXPECT_EQ(6, Buffers().bufferCounts[0]);
+  EXPECT_EQ(3, Buffers().bufferCounts[1]);
+  EXPECT_TRUE(Buffers().cpuVertexBuffers[0].empty()) << "no CPU copy beside a device";
 
   const std::vector<uint8_t>& group0 = BytesOf(1);
   const int fan[6] = {0, 1, 2, 0, 2, 3};
@@ -142,6 +142,41 @@ TEST_F(DeviceBuffers, DrawMode1WritesEachGroupAsA36ByteTriangleList) {
   }
 }
 
+TEST_F(DeviceBuffers, SlotsAreBuiltInSlotOrderBeforeAnyIsDeformed) {
+  UseDevice();
+  TwoGroups();
+  record->animated = 1;
+  constexpr int FIRST = 2;  // a lower slot than the fixture's
+  Model3_Init(*app->models, FIRST);
+  *SlotRecord(*app->models, FIRST) = *record;
+  ASSERT_TRUE(SetModelDrawMode(*app->models, app->skinningLevel, FIRST, 1));
+  ASSERT_TRUE(SetModelDrawMode(*app->models, app->skinningLevel, SLOT, 1));
+  Step();
+
+  // Both slots' buffers are made (slot 2 first), then both are rewritten with the deformed frame.
+  const std::vector<std::string> built = {
+      "CreateVertexBuffer(216, 0x152) = 1", "LockBuffer(1)", "UnlockBuffer(1)",
+      "CreateVertexBuffer(108, 0x152) = 2", "LockBuffer(2)", "UnlockBuffer(2)",
+      "CreateVertexBuffer(216, 0x152) = 3", "LockBuffer(3)", "UnlockBuffer(3)",
+      "CreateVertexBuffer(108, 0x152) = 4", "LockBuffer(4)", "UnlockBuffer(4)"};
+  std::vector<std::string> expected = built;
+  for (const char* id : {"1", "2", "3", "4"}) {
+    expected.push_back(std::string("LockBuffer(") + id + ")");
+    expected.push_back(std::string("UnlockBuffer(") + id + ")");
+  }
+  EXPECT_EQ(expected, device.Log());
+  EXPECT_EQ(1u, app->modelBuffers->slots[FIRST].vertexBuffers[0]);
+  EXPECT_EQ(3u, Buffers().vertexBuffers[0]);
+  ExpectVec3({1, 1, 10}, Vec3At(BytesOf(1), 36 * 2), "slot 2 deformed");
+  ExpectVec3({1, 1, 10}, Vec3At(BytesOf(3), 36 * 2), "slot 5 deformed");
+
+  // Freeing the lower slot releases its buffers only.
+  device.ClearCalls();
+  FreeModelSlot(*app->models, FIRST);
+  EXPECT_EQ((std::vector<std::string>{"ReleaseBuffer(1)", "ReleaseBuffer(2)"}), device.Log());
+  EXPECT_EQ(2, device.LiveBufferCount());
+}
+
 TEST_F(DeviceBuffers, DrawMode2SharesOneVertexBufferWith16BitIndexBuffersPerGroup) {
   UseDevice();
   TwoGroups();
@@ -151,7 +186,7 @@ TEST_F(DeviceBuffers, DrawMode2SharesOneVertexBufferWith16BitIndexBuffersPerGrou
 
   ASSERT_NE(nullptr, resources->buffers.sharedMesh);
   ASSERT_EQ(6, resources->buffers.sharedMesh->vertexCount);
-  const RecordingDevice::Buffer* shared = device.FindBuffer(resources->vertexBuffers[0]);
+  const RecordingDevice::Buffer* shared = device.FindBuffer(Buffers().vertexBuffers[0]);
   ASSERT_NE(nullptr, shared);
   EXPECT_EQ(FVF_BUFFER_VERTEX, shared->fvf);
   ASSERT_EQ(6u * 36u, shared->bytes.size());
@@ -159,15 +194,15 @@ TEST_F(DeviceBuffers, DrawMode2SharesOneVertexBufferWith16BitIndexBuffersPerGrou
   ExpectVec3({1, 0, 1}, Vec3At(shared->bytes, 36 + 12));
   EXPECT_EQ(0.5f, FloatAt(shared->bytes, 36 + 28));
 
-  const RecordingDevice::Buffer* indices0 = device.FindBuffer(resources->indexBuffers[0]);
-  const RecordingDevice::Buffer* indices1 = device.FindBuffer(resources->indexBuffers[1]);
+  const RecordingDevice::Buffer* indices0 = device.FindBuffer(Buffers().indexBuffers[0]);
+  const RecordingDevice::Buffer* indices1 = device.FindBuffer(Buffers().indexBuffers[1]);
   ASSERT_NE(nullptr, indices0);
   ASSERT_NE(nullptr, indices1);
   EXPECT_TRUE(indices0->index);
   EXPECT_EQ((std::vector<uint16_t>{0, 1, 2, 0, 2, 3}), Indices(indices0->bytes));
   EXPECT_EQ((std::vector<uint16_t>{0, 4, 5}), Indices(indices1->bytes));
-  EXPECT_EQ(6, resources->bufferCounts[0]);
-  EXPECT_EQ(3, resources->bufferCounts[1]);
+  EXPECT_EQ(6, Buffers().bufferCounts[0]);
+  EXPECT_EQ(3, Buffers().bufferCounts[1]);
 
   record->animated = 1;
   Step();
@@ -187,10 +222,12 @@ TEST_F(DeviceBuffers, DrawMode3BatchesGet40ByteBlendVerticesAndTheirIndices) {
   const BonePairBatch& batch = batches->batches[0][0];
   EXPECT_EQ(1, batch.bone1);
   EXPECT_EQ(2, batch.bone2);
-  EXPECT_EQ(6, batch.indexCount);
-  EXPECT_TRUE(batch.vertexBuffer.empty()) << "no CPU copy beside a device";
-  const RecordingDevice::Buffer* vertices = device.FindBuffer(batch.vertexBufferHandle);
-  const RecordingDevice::Buffer* indices = device.FindBuffer(batch.indexBufferHandle);
+  ASSERT_EQ(1u, Buffers().batches[0].size());
+  const BatchDeviceBuffers& batchBuffers = Buffers().batches[0][0];
+  EXPECT_EQ(6, batchBuffers.indexCount);
+  EXPECT_TRUE(batchBuffers.vertexBuffer.empty()) << "no CPU copy beside a device";
+  const RecordingDevice::Buffer* vertices = device.FindBuffer(batchBuffers.vertexBufferHandle);
+  const RecordingDevice::Buffer* indices = device.FindBuffer(batchBuffers.indexBufferHandle);
   ASSERT_NE(nullptr, vertices);
   ASSERT_NE(nullptr, indices);
   EXPECT_EQ(FVF_BLEND_VERTEX, vertices->fvf);
@@ -205,7 +242,7 @@ TEST_F(DeviceBuffers, DrawMode3BatchesGet40ByteBlendVerticesAndTheirIndices) {
     EXPECT_EQ(1.0f, FloatAt(vertices->bytes, at + 36));
   }
   EXPECT_EQ((std::vector<uint16_t>{0, 1, 2, 3, 4, 5}), Indices(indices->bytes));
-  for (int g = 0; g < MAX_GROUPS; ++g) EXPECT_EQ(0u, resources->vertexBuffers[g]);
+  for (int g = 0; g < MAX_GROUPS; ++g) EXPECT_EQ(0u, Buffers().vertexBuffers[g]);
 
   // The device blends the batch; the CPU deforms only the disagreeing face.
   record->animated = 1;
@@ -238,6 +275,8 @@ TEST_F(DeviceBuffers, DeviceAndCpuArraysHoldTheSameBytes) {
     }
     const SlotResources& cpu = *resources;
     const SlotResources& gpu = *SlotResourcesOf(*other->models, SLOT);
+    const ModelDeviceBuffers& cpuBuffers = Buffers();
+    const ModelDeviceBuffers& gpuBuffers = other->modelBuffers->slots[SLOT];
     auto same = [&](DeviceHandle handle, const void* data, size_t size, const char* what) {
       const RecordingDevice::Buffer* buffer = device.FindBuffer(handle);
       ASSERT_NE(nullptr, buffer) << what;
@@ -246,19 +285,21 @@ TEST_F(DeviceBuffers, DeviceAndCpuArraysHoldTheSameBytes) {
     };
     int compared = 0;
     for (int g = 0; g < 2; ++g) {
-      EXPECT_EQ(cpu.bufferCounts[g], gpu.bufferCounts[g]);
-      const std::vector<DeviceVertex>& vertices = cpu.buffers.vertexBuffers[g];
-      const std::vector<uint16_t>& indices = cpu.buffers.indexBuffers[g];
-      if (!vertices.empty()) same(gpu.vertexBuffers[g], vertices.data(), 36 * vertices.size(), "vertices");
-      if (!indices.empty()) same(gpu.indexBuffers[g], indices.data(), 2 * indices.size(), "indices");
+      EXPECT_EQ(cpuBuffers.bufferCounts[g], gpuBuffers.bufferCounts[g]);
+      const std::vector<DeviceVertex>& vertices = cpuBuffers.cpuVertexBuffers[g];
+      const std::vector<uint16_t>& indices = cpuBuffers.cpuIndexBuffers[g];
+      if (!vertices.empty()) same(gpuBuffers.vertexBuffers[g], vertices.data(), 36 * vertices.size(), "vertices");
+      if (!indices.empty()) same(gpuBuffers.indexBuffers[g], indices.data(), 2 * indices.size(), "indices");
       compared += !vertices.empty() + !indices.empty();
     }
     if (mode == 3) {
       for (int g = 0; g < 2; ++g) {
         ASSERT_EQ(cpu.buffers.bonePairBatches->batchCounts[g], gpu.buffers.bonePairBatches->batchCounts[g]);
         for (int b = 0; b < cpu.buffers.bonePairBatches->batchCounts[g]; ++b) {
-          const BonePairBatch& x = cpu.buffers.bonePairBatches->batches[g][b];
-          const BonePairBatch& y = gpu.buffers.bonePairBatches->batches[g][b];
+          ASSERT_LT(static_cast<size_t>(b), cpuBuffers.batches[g].size());
+          ASSERT_LT(static_cast<size_t>(b), gpuBuffers.batches[g].size());
+          const BatchDeviceBuffers& x = cpuBuffers.batches[g][b];
+          const BatchDeviceBuffers& y = gpuBuffers.batches[g][b];
           same(y.vertexBufferHandle, x.vertexBuffer.data(), 40 * x.vertexBuffer.size(), "batch vertices");
           same(y.indexBufferHandle, x.indexBuffer.data(), 2 * x.indexBuffer.size(), "batch indices");
           EXPECT_EQ(x.indexCount, y.indexCount);
@@ -283,13 +324,14 @@ TEST_F(DeviceBuffers, RefusedBuffersLeaveEmptyHandlesAndCountsOfZero) {
     Step();
     Step();
     for (int g = 0; g < MAX_GROUPS; ++g) {
-      EXPECT_EQ(0u, resources->vertexBuffers[g]);
-      EXPECT_EQ(0u, resources->indexBuffers[g]);
-      EXPECT_EQ(0, resources->bufferCounts[g]);
+      EXPECT_EQ(0u, Buffers().vertexBuffers[g]);
+      EXPECT_EQ(0u, Buffers().indexBuffers[g]);
+      EXPECT_EQ(0, Buffers().bufferCounts[g]);
     }
     EXPECT_TRUE(device.CallsOf(DeviceOp::LockBuffer).empty());
     if (mode == 3) {
-      for (const BonePairBatch& batch : resources->buffers.bonePairBatches->batches[0]) {
+      ASSERT_EQ(resources->buffers.bonePairBatches->batches[0].size(), Buffers().batches[0].size());
+      for (const BatchDeviceBuffers& batch : Buffers().batches[0]) {
         EXPECT_EQ(0u, batch.vertexBufferHandle);
         EXPECT_EQ(0u, batch.indexBufferHandle);
         EXPECT_EQ(0, batch.indexCount);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formats/model_record.h"
+#include "render/model_device_buffers.h"
 #include "scene/model_slots.h"
 #include "scene/slot_resources.h"
 #include "support/temp_dir.h"
@@ -96,6 +97,9 @@ class ModelFixture : public ::testing::Test {
       ++b;
     }
   }
+
+  // The slot's vertex and index buffers (or, without a device, the arrays standing for them).
+  ModelDeviceBuffers& Buffers() { return app->modelBuffers->slots[SLOT]; }
 
   void SetKeys(int bone, std::initializer_list<BoneKey> keys, int motion = 0) {
     MotionKeyList& list = record->bones[bone].keyLists[motion];

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "animation/step_animations.h"
+#include "app/step_animations.h"
 #include "base/matrix_math.h"
 #include "base/playback_advance.h"
 #include "model_fixture.h"
@@ -89,7 +89,7 @@ TEST_F(MotionPlayback, LocateMotionKeys) {
     record->bones[1].poseKey = 9;
     record->bones[1].poseBlend = -1.0f;
     record->currentFrame = c.frame;
-    LocateMotionKeys(*app, SLOT);
+    LocateMotionKeys(*app->models, SLOT);
     EXPECT_EQ(c.key, record->bones[1].poseKey) << "frame " << c.frame;
     EXPECT_EQ(c.blend, record->bones[1].poseBlend) << "frame " << c.frame;
   }
@@ -99,7 +99,7 @@ TEST_F(MotionPlayback, EvaluateBoneKeySplinesEachChannelOverTheWrappedList) {
   SetBones({{0, {}}, {0, {}}});
   // Two keys: the neighbours wrap, so the spline runs over (10, 0, 10, 0).
   SetKeys(1, {Key(0, {0, 0, 0}, {0, 0, 0, 2}, {1, 1, 1}), Key(30, {10, 0, 0}, {0, 0, 0, 2}, {3, 1, 1})});
-  EvaluateBoneKey(*app, SLOT, 1, 0, 0.25f);
+  EvaluateBoneKey(*app->models, SLOT, 1, 0, 0.25f);
   const Bone& bone = record->bones[1];
   EXPECT_EQ(1.5625f, bone.keyOffset.x);
   EXPECT_EQ(1.0f + 2.0f * 0.15625f, bone.poseScale.x);
@@ -109,19 +109,19 @@ TEST_F(MotionPlayback, EvaluateBoneKeySplinesEachChannelOverTheWrappedList) {
 
   // From the last of three keys the spline runs over keys 1, 2, 0, 1.
   SetKeys(1, {Key(0, {0, 0, 0}), Key(10, {10, 0, 0}), Key(20, {40, 0, 0})});
-  EvaluateBoneKey(*app, SLOT, 1, 2, 0.5f);
+  EvaluateBoneKey(*app->models, SLOT, 1, 2, 0.5f);
   EXPECT_EQ(21.25f, bone.keyOffset.x);
 
   // One key holds its values.
   SetKeys(1, {Key(5, {3, 4, 5}, {0, 0, 0, 1}, {2, 2, 2})});
-  EvaluateBoneKey(*app, SLOT, 1, 0, 0.0f);
+  EvaluateBoneKey(*app->models, SLOT, 1, 0, 0.0f);
   ExpectVec3({3, 4, 5}, bone.keyOffset);
   ExpectVec3({2, 2, 2}, bone.poseScale);
 
   // No keys: the neutral pose, and the key offset keeps its last value.
   SetKeys(1, {});
   record->bones[1].posePosition = {9, 9, 9};
-  EvaluateBoneKey(*app, SLOT, 1, 0, 0.0f);
+  EvaluateBoneKey(*app->models, SLOT, 1, 0, 0.0f);
   ExpectVec3({0, 0, 0}, bone.posePosition);
   ExpectVec3({1, 1, 1}, bone.poseScale);
   EXPECT_EQ(1.0f, bone.poseRotation.w);
@@ -137,8 +137,8 @@ TEST_F(MotionPlayback, ChildPositionsFollowTheParentRotationButNotTheirVertices)
   SetKeys(0, {Key(0, {0, 0, 0}, TURN)});
   SetKeys(1, {Key(0, {0, 2, 0})});
   SetKeys(2, {Key(0)});
-  BuildRestMatrices(*app);
-  BuildBonePoses(*app);
+  BuildRestMatrices(*app->models);
+  BuildBonePoses(*app->models);
 
   ExpectVec3({0, 0, 0}, BonePivot(*app->models, SLOT, 0));
   ExpectVec3({1, 0, 0}, BonePivot(*app->models, SLOT, 1));
@@ -156,7 +156,7 @@ TEST_F(MotionPlayback, ChildPositionsFollowTheParentRotationButNotTheirVertices)
 
   // A bone's own rotation turns about its origin before the move to its position.
   SetKeys(1, {Key(0, {0, 2, 0}, TURN)});
-  BuildBonePoses(*app);
+  BuildBonePoses(*app->models);
   ExpectVec3({0, 2, 2}, TransformPoint({1, 0, 0}, resources->poseMatrices[1]));
   // Bone 2 now swings with bone 1: its offset (0, 0, 3) becomes (0, 3, 0).
   ExpectVec3({0, 5, 1}, record->bones[2].posePosition);
@@ -166,8 +166,8 @@ TEST_F(MotionPlayback, RootTakesItsKeyPositionWithoutDrifting) {
   SetBones({{0, {}}, {0, {1, 0, 0}}});
   SetKeys(0, {Key(0, {1, 0, 0})});
   SetKeys(1, {Key(0)});
-  BuildRestMatrices(*app);
-  for (int evaluation = 0; evaluation < 3; ++evaluation) BuildBonePoses(*app);
+  BuildRestMatrices(*app->models);
+  for (int evaluation = 0; evaluation < 3; ++evaluation) BuildBonePoses(*app->models);
   ExpectVec3({1, 0, 0}, record->bones[0].posePosition);
   ExpectVec3({2, 0, 0}, record->bones[1].posePosition);
 }
@@ -176,7 +176,7 @@ TEST_F(MotionPlayback, WorldMatrixPlacesTheModel) {
   ASSERT_TRUE(SetModelPosition(*app->models, SLOT, 1, 2, 3));
   ASSERT_TRUE(SetModelRotation(*app->models, SLOT, 90, 0, 0));
   ASSERT_TRUE(SetModelScale(*app->models, SLOT, 2, 2, 2));
-  BuildModelWorldMatrix(*app, SLOT);
+  BuildModelWorldMatrix(*app->models, SLOT);
   const float c90 = std::cos(0x1.921fb6p+0f);
   ExpectVec3({2 * c90 + 1, 2, 1}, TransformPoint({1, 0, 0}, resources->worldMatrix));
 }

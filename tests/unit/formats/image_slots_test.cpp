@@ -11,6 +11,8 @@
 
 #include "app/app_state.h"
 #include "formats/texture_image.h"
+#include "loading/image_loading.h"
+#include "render/image_textures.h"
 #include "support/kqi_writer.h"
 #include "support/psd_writer.h"
 #include "support/temp_dir.h"
@@ -47,6 +49,7 @@ struct ImageSlotsTest : ::testing::Test {
 
   const ImageSlot& Slot(int slot) { return player->images->slots[slot]; }
   const ImageEntry& Entry(int index) { return player->images->entries[index]; }
+  DeviceHandle EntryTexture(int index) { return player->imageTextures->textures[index]; }
   int SucceededTextures() {
     int made = 0;
     for (const DeviceCall* call : device.CallsOf(DeviceOp::CreateTexture)) made += call->succeeded ? 1 : 0;
@@ -70,15 +73,15 @@ TEST_F(ImageSlotsTest, EveryLoadTakesANewEntryAndEarlierOnesStay) {
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(Entry(i).inUse, 1) << i;
     EXPECT_TRUE(Entry(i).loaded) << i;
-    EXPECT_NE(Entry(i).texture, 0u) << i;
+    EXPECT_NE(EntryTexture(i), 0u) << i;
   }
   EXPECT_EQ(Entry(0).fileName, "a.kqi");
   EXPECT_EQ(Entry(2).fileName, "b.kqi");
   EXPECT_EQ(Entry(3).inUse, 0);
   // Entries are kept for the whole run: the texture slot 3 showed first is not released.
   EXPECT_EQ(device.LiveTextureCount(), 3);
-  EXPECT_NE(ImageSlotTexture(*player, 3), Entry(0).texture);
-  EXPECT_EQ(ImageSlotTexture(*player, 3), Entry(1).texture);
+  EXPECT_NE(ImageSlotTexture(*player->images, *player->imageTextures, 3), EntryTexture(0));
+  EXPECT_EQ(ImageSlotTexture(*player->images, *player->imageTextures, 3), EntryTexture(1));
 }
 
 TEST_F(ImageSlotsTest, SizeIsTheImagesOwnAndTheTextureIsRounded) {
@@ -89,20 +92,22 @@ TEST_F(ImageSlotsTest, SizeIsTheImagesOwnAndTheTextureIsRounded) {
 
   float width = 0.0f;
   float height = 0.0f;
-  EXPECT_TRUE(ImageSlotSize(*player, 0, width, height));
+  EXPECT_TRUE(ImageSlotSize(*player->images, 0, width, height));
   EXPECT_EQ(width, 100.0f);
   EXPECT_EQ(height, 60.0f);
-  const RecordingDevice::Texture* kqi = device.FindTexture(ImageSlotTexture(*player, 0));
+  const RecordingDevice::Texture* kqi =
+      device.FindTexture(ImageSlotTexture(*player->images, *player->imageTextures, 0));
   ASSERT_NE(kqi, nullptr);
   EXPECT_EQ(kqi->width, 128);
   EXPECT_EQ(kqi->height, 64);
   EXPECT_EQ(kqi->levels.size(), 1u);
 
-  EXPECT_TRUE(ImageSlotSize(*player, 1023, width, height));
+  EXPECT_TRUE(ImageSlotSize(*player->images, 1023, width, height));
   EXPECT_EQ(width, 3.0f);
   EXPECT_EQ(height, 2.0f);
   // The library's texture carries its whole mip chain, with opaque black made transparent.
-  const RecordingDevice::Texture* bmp = device.FindTexture(ImageSlotTexture(*player, 1023));
+  const RecordingDevice::Texture* bmp =
+      device.FindTexture(ImageSlotTexture(*player->images, *player->imageTextures, 1023));
   ASSERT_NE(bmp, nullptr);
   EXPECT_EQ(bmp->width, 4);
   EXPECT_EQ(bmp->height, 2);
@@ -122,17 +127,17 @@ TEST_F(ImageSlotsTest, AFailedLoadKeepsItsEntryAt32By32AndTheSlotShowsNothing) {
   EXPECT_FALSE(failed.loaded);
   EXPECT_EQ(failed.width, 32.0f);
   EXPECT_EQ(failed.height, 32.0f);
-  EXPECT_EQ(failed.texture, 0u);
+  EXPECT_EQ(EntryTexture(1), 0u);
   EXPECT_EQ(failed.fileName, "missing.bmp");
   // The slot's earlier success is remembered, but it no longer shows that picture.
   EXPECT_EQ(Slot(5).loaded, 1);
   EXPECT_EQ(Slot(5).index, -1);
   float width = 1.0f;
   float height = 1.0f;
-  EXPECT_FALSE(ImageSlotSize(*player, 5, width, height));
+  EXPECT_FALSE(ImageSlotSize(*player->images, 5, width, height));
   EXPECT_EQ(width, 0.0f);
   EXPECT_EQ(height, 0.0f);
-  EXPECT_EQ(ImageSlotTexture(*player, 5), 0u);
+  EXPECT_EQ(ImageSlotTexture(*player->images, *player->imageTextures, 5), 0u);
 
   EXPECT_EQ(LoadImageSlot(*player, 6, "a.kqi"), 2);  // the failed entry is not handed out again
 }
@@ -154,9 +159,9 @@ TEST_F(ImageSlotsTest, SlotNumbersOutsideTheTableAreIgnored) {
     EXPECT_EQ(LoadImageSlot(*player, slot, "a.kqi"), -1) << slot;
     float width = 1.0f;
     float height = 1.0f;
-    EXPECT_FALSE(ImageSlotSize(*player, slot, width, height)) << slot;
+    EXPECT_FALSE(ImageSlotSize(*player->images, slot, width, height)) << slot;
     EXPECT_EQ(width, 0.0f);
-    EXPECT_EQ(ImageSlotTexture(*player, slot), 0u);
+    EXPECT_EQ(ImageSlotTexture(*player->images, *player->imageTextures, slot), 0u);
   }
   EXPECT_EQ(Entry(0).inUse, 0);
   EXPECT_EQ(device.LiveTextureCount(), 0);
@@ -168,8 +173,8 @@ TEST_F(ImageSlotsTest, ASlotNeverLoadedShowsNothingEvenWhenEntryZeroIsTaken) {
   ASSERT_EQ(LoadImageSlot(*player, 9, "a.kqi"), 0);
   float width = 1.0f;
   float height = 1.0f;
-  EXPECT_FALSE(ImageSlotSize(*player, 8, width, height));
-  EXPECT_EQ(ImageSlotTexture(*player, 8), 0u);
+  EXPECT_FALSE(ImageSlotSize(*player->images, 8, width, height));
+  EXPECT_EQ(ImageSlotTexture(*player->images, *player->imageTextures, 8), 0u);
 }
 
 TEST_F(ImageSlotsTest, TheTableHoldsAt1024LoadsAndRefusesTheNext) {
@@ -182,7 +187,7 @@ TEST_F(ImageSlotsTest, TheTableHoldsAt1024LoadsAndRefusesTheNext) {
   ASSERT_EQ(Slot(1).index, 1021);
   EXPECT_EQ(LoadImageSlot(*player, 1, "a.kqi"), -1);
   EXPECT_EQ(Slot(1).index, -1);
-  EXPECT_EQ(ImageSlotTexture(*player, 1), 0u);
+  EXPECT_EQ(ImageSlotTexture(*player->images, *player->imageTextures, 1), 0u);
   EXPECT_EQ(LoadImageSlot(*player, 700, "a.kqi"), -1);
   EXPECT_TRUE(Slot(700).requested);
   EXPECT_EQ(Slot(700).loaded, 0);
@@ -252,7 +257,7 @@ TEST_F(ImageSlotsTest, DamagedFilesOfEveryFormatFailWithoutATexture) {
     EXPECT_EQ(LoadImageSlot(*player, slot, c.name), -1) << c.name;
     EXPECT_EQ(Entry(slot).width, 32.0f) << c.name;
     EXPECT_EQ(Entry(slot).height, 32.0f) << c.name;
-    EXPECT_EQ(Entry(slot).texture, 0u) << c.name;
+    EXPECT_EQ(EntryTexture(slot), 0u) << c.name;
     ++slot;
   }
   EXPECT_EQ(SucceededTextures(), 0);
@@ -269,14 +274,14 @@ TEST_F(ImageSlotsTest, GivingBackTheMoviesImagesReleasesThemAndLeavesTheOthers) 
   ASSERT_EQ(LoadImageSlot(*player, 3, "b.kqi"), 3);
   player->images->loadsFor = ImageOwner::Run;
   ASSERT_EQ(LoadImageSlot(*player, 3, "a.kqi"), 4);  // the script takes slot 3 over
-  DeviceHandle movieTexture = Entry(1).texture;
-  DeviceHandle overTexture = Entry(3).texture;
+  DeviceHandle movieTexture = EntryTexture(1);
+  DeviceHandle overTexture = EntryTexture(3);
   ASSERT_EQ(device.LiveTextureCount(), 4);
 
   ReleaseMovieImages(*player);
   for (int i : {1, 2, 3}) {
     EXPECT_EQ(Entry(i).inUse, 0) << i;
-    EXPECT_EQ(Entry(i).texture, 0u) << i;
+    EXPECT_EQ(EntryTexture(i), 0u) << i;
   }
   EXPECT_EQ(device.FindTexture(movieTexture), nullptr);
   EXPECT_EQ(device.FindTexture(overTexture), nullptr);
@@ -284,10 +289,10 @@ TEST_F(ImageSlotsTest, GivingBackTheMoviesImagesReleasesThemAndLeavesTheOthers) 
   // Slot 1 shows nothing again, as at start-up; slots 0 and 3 keep the script's images.
   EXPECT_EQ(Slot(1).index, -1);
   EXPECT_EQ(Slot(1).loaded, 0);
-  EXPECT_EQ(ImageSlotTexture(*player, 1), 0u);
-  EXPECT_EQ(ImageSlotTexture(*player, 0), Entry(0).texture);
+  EXPECT_EQ(ImageSlotTexture(*player->images, *player->imageTextures, 1), 0u);
+  EXPECT_EQ(ImageSlotTexture(*player->images, *player->imageTextures, 0), EntryTexture(0));
   EXPECT_EQ(Slot(3).index, 4);
-  EXPECT_NE(ImageSlotTexture(*player, 3), 0u);
+  EXPECT_NE(ImageSlotTexture(*player->images, *player->imageTextures, 3), 0u);
 
   // The entries given back are handed out again, lowest first.
   EXPECT_EQ(LoadImageSlot(*player, 9, "b.kqi"), 1);
@@ -299,17 +304,17 @@ TEST_F(ImageSlotsTest, GivingBackTheMoviesImagesReleasesThemAndLeavesTheOthers) 
 TEST_F(ImageSlotsTest, BindingSetsTheSlotsTextureOnStageZero) {
   dir.Write("a.kqi", Kqi(4, 4));
   ASSERT_EQ(LoadImageSlot(*player, 12, "a.kqi"), 0);
-  DeviceHandle texture = ImageSlotTexture(*player, 12);
+  DeviceHandle texture = ImageSlotTexture(*player->images, *player->imageTextures, 12);
   ASSERT_NE(texture, 0u);
   device.ClearCalls();
-  BindImageTexture(*player, 12);
+  BindImageTexture(player->device, *player->images, *player->imageTextures, 12);
   EXPECT_EQ(device.State().texture, texture);
-  BindImageTexture(*player, -1);
+  BindImageTexture(player->device, *player->images, *player->imageTextures, -1);
   EXPECT_EQ(device.State().texture, 0u);
-  BindImageTexture(*player, 12);
-  BindImageTexture(*player, 13);  // never loaded: no texture
+  BindImageTexture(player->device, *player->images, *player->imageTextures, 12);
+  BindImageTexture(player->device, *player->images, *player->imageTextures, 13);  // never loaded: no texture
   EXPECT_EQ(device.State().texture, 0u);
-  BindImageTexture(*player, 4096);
+  BindImageTexture(player->device, *player->images, *player->imageTextures, 4096);
   EXPECT_EQ(device.State().texture, 0u);
   EXPECT_EQ(device.CallsOf(DeviceOp::SetTexture).size(), 5u);
 }
@@ -326,17 +331,17 @@ TEST_F(ImageSlotsWithoutDeviceTest, DecodedFilesLoadWithTheirSizeAndNoTexture) {
   EXPECT_EQ(LoadImageSlot(*player, 6, "wide.kqi"), 2);
 
   EXPECT_TRUE(Entry(0).loaded);
-  EXPECT_EQ(Entry(0).texture, 0u);
+  EXPECT_EQ(EntryTexture(0), 0u);
   EXPECT_EQ(Slot(4).loaded, 1);
   float width = 0.0f;
   float height = 0.0f;
-  EXPECT_TRUE(ImageSlotSize(*player, 4, width, height));
+  EXPECT_TRUE(ImageSlotSize(*player->images, 4, width, height));
   EXPECT_EQ(width, 100.0f);
   EXPECT_EQ(height, 60.0f);
   EXPECT_FALSE(Entry(1).loaded);
   EXPECT_EQ(Entry(1).width, 32.0f);
   EXPECT_EQ(Slot(5).index, -1);
-  BindImageTexture(*player, 4);  // no device: nothing to do
+  BindImageTexture(player->device, *player->images, *player->imageTextures, 4);  // no device: nothing to do
   EXPECT_EQ(device.Calls().size(), 0u);
 }
 

@@ -1,7 +1,7 @@
 // Model textures: a KQP model's texture entries loaded into its slot's handles with the files' own
 // sizes, failed and refused textures, indices outside the table, reloading, and the player without
 // a device.
-#include "formats/model_textures.h"
+#include "render/model_textures.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 
 #include "app/app_state.h"
 #include "loading/model_loading.h"
+#include "loading/model_texture_loading.h"
 #include "scene/model_slots.h"
 #include "support/kqi_writer.h"
 #include "support/kqp_writer.h"
@@ -53,7 +54,7 @@ struct ModelTexturesTest : ::testing::Test {
     EXPECT_TRUE(LoadModelFile(*player, slot, "model.kqp"));
     return *SlotRecord(*player->models, slot);
   }
-  DeviceHandle Handle(int slot, int index) { return SlotResourcesOf(*player->models, slot)->textures[index]; }
+  DeviceHandle Handle(int slot, int index) { return player->modelTextures->slots[slot].textures[index]; }
 
   testing::TempDir dir;
   RecordingDevice device;  // outlives the player

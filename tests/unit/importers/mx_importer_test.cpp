@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
 #include "base/fixed_text.h"
 #include "formats/image_slots.h"
 #include "support/mx_writer.h"
@@ -100,12 +101,12 @@ TEST_F(MxTest, TexelsAreDividedByTheSizeOfTheMaterialImage) {
   // Named materials fill image slots 1, 2, 3 in order; the empty name takes none.
   float width = 0;
   float height = 0;
-  EXPECT_TRUE(ImageSlotSize(*player, 1, width, height));
+  EXPECT_TRUE(ImageSlotSize(*player->images, 1, width, height));
   EXPECT_EQ(width, 64);
-  EXPECT_TRUE(ImageSlotSize(*player, 2, width, height));
+  EXPECT_TRUE(ImageSlotSize(*player->images, 2, width, height));
   EXPECT_EQ(width, 128);
   EXPECT_EQ(height, 32);
-  EXPECT_FALSE(ImageSlotSize(*player, 3, width, height));
+  EXPECT_FALSE(ImageSlotSize(*player->images, 3, width, height));
   // Texture entries follow the material numbers: entry t + 1 for material t.
   EXPECT_EQ(r.textures[1].width, 64);
   EXPECT_EQ(r.textures[2].used, 0);

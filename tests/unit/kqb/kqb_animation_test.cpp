@@ -41,7 +41,7 @@ class KqbAnimation : public ::testing::Test {
   static void SingleKey(KqbModel& m, int bone, KqbKey key) { m.kqbBones[bone].keyLists[0].keys = {key}; }
   void Bend() {
     App().frame.stepsRemaining = 0;
-    StepKqbModels(App());
+    StepKqbModels(*App().kqb, App().frame.stepsRemaining);
   }
 
   testing::TempDir dir;
@@ -118,9 +118,9 @@ TEST_F(KqbAnimation, KeysAreSplinedAndASingleKeyHoldsEverywhere) {
   only.scaleX = 2.0f;
   SingleKey(m, 2, only);
   App().frame.stepsRemaining = 0;
-  for (int step = 1; step <= 45; ++step) AdvanceKqbModels(App());
+  for (int step = 1; step <= 45; ++step) AdvanceKqbModels(*App().kqb);
   EXPECT_EQ(45, m.currentFrame);
-  StepKqbModels(App());
+  StepKqbModels(*App().kqb, App().frame.stepsRemaining);
   EXPECT_EQ(1, m.kqbBones[1].poseKey);
   EXPECT_FLOAT_EQ(0.5f, m.kqbBones[1].poseBlend);
   EXPECT_NEAR(30.0f, m.kqbBones[1].x, EPS);
@@ -128,7 +128,7 @@ TEST_F(KqbAnimation, KeysAreSplinedAndASingleKeyHoldsEverywhere) {
   EXPECT_FLOAT_EQ(2.0f, m.kqbBones[2].scaleX);
   // No keys: the neutral values.
   EXPECT_FLOAT_EQ(1.0f, m.kqbBones[0].scaleY);
-  for (int step = 0; step < 15; ++step) AdvanceKqbModels(App());
+  for (int step = 0; step < 15; ++step) AdvanceKqbModels(*App().kqb);
   EXPECT_EQ(0, m.currentFrame);  // wraps at the motion's length
 }
 
@@ -139,7 +139,7 @@ TEST_F(KqbAnimation, CatchUpStepsOnlyCountFrames) {
   SingleKey(m, 1, key);
   AddPoint(m, 0.0f, 0.0f, 1, 0, 1.0f);
   App().frame.stepsRemaining = 2;
-  StepKqbModels(App());
+  StepKqbModels(*App().kqb, App().frame.stepsRemaining);
   EXPECT_FLOAT_EQ(0.0f, m.deformedPoints[0].x);
   Bend();
   EXPECT_FLOAT_EQ(5.0f, m.deformedPoints[0].x);
@@ -147,18 +147,18 @@ TEST_F(KqbAnimation, CatchUpStepsOnlyCountFrames) {
 
 TEST_F(KqbAnimation, SettersStoreOnModelsAndRefuseEmptySlots) {
   KqbModel& m = NewModel(3, 2);
-  EXPECT_TRUE(SetKqbPosition(App(), 3, 100.0f, 50.0f));
-  EXPECT_TRUE(SetKqbRotation(App(), 3, 45.0f));
-  EXPECT_TRUE(SetKqbScale(App(), 3, 2.0f, 3.0f));
-  SetKqbFrame(App(), 3, 12);
+  EXPECT_TRUE(SetKqbPosition(*App().kqb, 3, 100.0f, 50.0f));
+  EXPECT_TRUE(SetKqbRotation(*App().kqb, 3, 45.0f));
+  EXPECT_TRUE(SetKqbScale(*App().kqb, 3, 2.0f, 3.0f));
+  SetKqbFrame(*App().kqb, 3, 12);
   EXPECT_FLOAT_EQ(100.0f, m.kqbPosition.x);
   EXPECT_FLOAT_EQ(45.0f, m.kqbRotation);
   EXPECT_FLOAT_EQ(3.0f, m.kqbScale.y);
   EXPECT_EQ(12, m.currentFrame);
-  EXPECT_FALSE(SetKqbPosition(App(), 4, 1.0f, 1.0f));
-  EXPECT_FALSE(SetKqbRotation(App(), 4, 1.0f));
-  EXPECT_FALSE(SetKqbScale(App(), 40, 1.0f, 1.0f));
-  EXPECT_FALSE(KqbSlotInUse(App(), 4));
+  EXPECT_FALSE(SetKqbPosition(*App().kqb, 4, 1.0f, 1.0f));
+  EXPECT_FALSE(SetKqbRotation(*App().kqb, 4, 1.0f));
+  EXPECT_FALSE(SetKqbScale(*App().kqb, 40, 1.0f, 1.0f));
+  EXPECT_FALSE(KqbSlotInUse(*App().kqb, 4));
 }
 
 }  // namespace

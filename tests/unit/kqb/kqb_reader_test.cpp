@@ -1,5 +1,7 @@
-// Reading KQB files into the KQB slots: the messages, the two read versions, the record built, and
-// damaged or oversized files.
+// Reading KQB files, alone and into the KQB slots: the messages, the two read versions, the record
+// built, and damaged or oversized files.
+#include "formats/kqb_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +10,7 @@
 #include "animation/kqb_animation.h"
 #include "app/app_state.h"
 #include "base/fixed_text.h"
+#include "loading/kqb_loading.h"
 #include "support/kqb_writer.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
@@ -76,7 +79,7 @@ TEST_F(KqbRead, RefusalsGiveTheirMessages) {
     EXPECT_FALSE(LoadKqb(App(), 4, c.file));
     ASSERT_EQ(1u, Messages().size());
     EXPECT_EQ(c.message, Messages()[0]);
-    EXPECT_FALSE(KqbSlotInUse(App(), 4));
+    EXPECT_FALSE(KqbSlotInUse(*App().kqb, 4));
   }
 }
 
@@ -88,7 +91,7 @@ TEST_F(KqbRead, BothVersionsReadTheSameRecord) {
     dir.Write("m.KQB", testing::WriteKqb(f));
     ASSERT_TRUE(LoadKqb(App(), 2, "m.KQB"));
     EXPECT_TRUE(Messages().empty());
-    const KqbModel& m = *KqbModelOf(App(), 2);
+    const KqbModel& m = *KqbModelOf(*App().kqb, 2);
     EXPECT_EQ(1, App().kqb->slots[2].active);
     EXPECT_EQ(version, m.version);
     EXPECT_EQ("m.KQB", FieldText(m.fileName));
@@ -121,8 +124,8 @@ TEST_F(KqbRead, BothVersionsReadTheSameRecord) {
     EXPECT_EQ(1, m.kqbBones[2].parent);
     EXPECT_FLOAT_EQ(30.0f, m.kqbBoneRest[1].rotation);
     EXPECT_FLOAT_EQ(3.0f, m.kqbBoneRest[1].scaleY);
-    EXPECT_EQ(40, KqbMotionFrameCount(App(), 2, 1));
-    EXPECT_EQ(0, KqbMotionFrameCount(App(), 2, 2));
+    EXPECT_EQ(40, KqbMotionFrameCount(*App().kqb, 2, 1));
+    EXPECT_EQ(0, KqbMotionFrameCount(*App().kqb, 2, 2));
   }
 }
 
@@ -132,12 +135,12 @@ TEST_F(KqbRead, UnreadVersionKeepsTheSlotsModel) {
   dir.Write("mid.KQB", testing::WriteKqb(f));
   EXPECT_FALSE(LoadKqb(App(), 0, "mid.KQB"));  // empty slot: refused without a message
   EXPECT_TRUE(Messages().empty());
-  EXPECT_FALSE(KqbSlotInUse(App(), 0));
+  EXPECT_FALSE(KqbSlotInUse(*App().kqb, 0));
   dir.Write("m.KQB", testing::WriteKqb(SampleFile()));
   ASSERT_TRUE(LoadKqb(App(), 0, "m.KQB"));
-  const KqbModel* before = KqbModelOf(App(), 0);
+  const KqbModel* before = KqbModelOf(*App().kqb, 0);
   EXPECT_TRUE(LoadKqb(App(), 0, "mid.KQB"));
-  EXPECT_EQ(before, KqbModelOf(App(), 0));
+  EXPECT_EQ(before, KqbModelOf(*App().kqb, 0));
   EXPECT_EQ("mid.KQB", FieldText(before->fileName));
 }
 
@@ -150,7 +153,7 @@ TEST_F(KqbRead, OversizedPartsAreReadPastAndDropped) {
   for (auto& bone : f.bones) bone.keys.resize(102, {KqbFileKey{}});
   dir.Write("big.KQB", testing::WriteKqb(f));
   ASSERT_TRUE(LoadKqb(App(), 1, "big.KQB"));
-  const KqbModel& m = *KqbModelOf(App(), 1);
+  const KqbModel& m = *KqbModelOf(*App().kqb, 1);
   EXPECT_EQ(3, m.kqbFaces[0].cornerCount);
   EXPECT_EQ(1, m.kqbFaces[1].cornerCount);  // read after the five-corner face: still in step
   EXPECT_EQ(255u, FieldText(m.kqbGroups[0].name).size());
@@ -192,9 +195,65 @@ TEST_F(KqbRead, FreeAllEmptiesEverySlot) {
   ASSERT_TRUE(LoadKqb(App(), 31, "m.KQB"));
   FreeAllKqbSlots(App());
   for (int s = 0; s < MAX_KQB_SLOTS; ++s) {
-    EXPECT_FALSE(KqbSlotInUse(App(), s));
+    EXPECT_FALSE(KqbSlotInUse(*App().kqb, s));
     EXPECT_EQ(0, App().kqb->slots[s].active);
   }
+}
+
+// The reader alone: the status and messages each tag and version give, with the display name as
+// passed, and a model only for the two versions it reads.
+TEST(KqbReadBytes, TagAndVersionDecideStatusModelAndMessage) {
+  const std::string tooOld = "ＫＱＢ形式のバージョンが古いので\n読み込むことができません。\n\n名前.KQB";
+  const std::string tooNew =
+      "ＫＱＢ形式のバージョンが新しいので\n読み込むことができません。\n最新版へバージョンアップして下さい。"
+      "\n\n名前.KQB";
+  const std::string notKqb = "名前.KQB は、ＫＱＢ形式ではありません。";
+  std::vector<uint8_t> sample = testing::WriteKqb(SampleFile());
+  auto withVersion = [&](uint32_t version) {
+    KqbFile f = SampleFile();
+    f.version = version;
+    return testing::WriteKqb(f);
+  };
+  KqbFile wrongTag = SampleFile();
+  wrongTag.tag[0] = 'X';
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    KqbReadStatus status;
+    std::string message;  // empty: none
+  } cases[] = {
+      {"empty", {}, KqbReadStatus::NotKqb, notKqb},
+      {"two bytes", {'K', 'Q'}, KqbReadStatus::NotKqb, notKqb},
+      {"wrong tag", testing::WriteKqb(wrongTag), KqbReadStatus::NotKqb, notKqb},
+      {"cut in the version", {'K', 'Q', 'B', 0x20, 0x94}, KqbReadStatus::TooOld, tooOld},
+      {"2003999", withVersion(2003999), KqbReadStatus::TooOld, tooOld},
+      {"2004000", withVersion(2004000), KqbReadStatus::Read, ""},
+      {"2004001", withVersion(2004001), KqbReadStatus::NoLayout, ""},
+      {"2004019", withVersion(2004019), KqbReadStatus::NoLayout, ""},
+      {"2004020", withVersion(2004020), KqbReadStatus::Read, ""},
+      {"2004021", withVersion(2004021), KqbReadStatus::TooNew, tooNew},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KqbReadResult read = ReadKqb(c.bytes, "名前.KQB");
+    EXPECT_EQ(read.status, c.status);
+    EXPECT_EQ(read.model != nullptr, c.status == KqbReadStatus::Read);
+    if (c.message.empty()) {
+      EXPECT_TRUE(read.messages.empty());
+    } else {
+      ASSERT_EQ(read.messages.size(), 1u);
+      EXPECT_EQ(read.messages[0].text, c.message);
+      EXPECT_EQ(read.messages[0].kind, MessageKind::Plain);
+    }
+  }
+  KqbReadResult whole = ReadKqb(sample, "m.KQB");
+  ASSERT_NE(whole.model, nullptr);
+  EXPECT_TRUE(whole.complete);
+  EXPECT_EQ(whole.model->VertexCount(), 3);
+  KqbReadResult cut = ReadKqb(std::span<const uint8_t>(sample.data(), sample.size() - 1), "m.KQB");
+  ASSERT_NE(cut.model, nullptr);
+  EXPECT_FALSE(cut.complete);
+  EXPECT_TRUE(cut.messages.empty());
 }
 
 }  // namespace

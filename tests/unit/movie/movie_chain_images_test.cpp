@@ -13,7 +13,10 @@
 #include "formats/image_slots.h"
 #include "formats/image_table.h"
 #include "formats/movie.h"
+#include "loading/image_loading.h"
 #include "loading/movie_loading.h"
+#include "movie/movie_player.h"
+#include "render/image_textures.h"
 #include "render/movie_images.h"
 #include "scene/model_slots.h"
 #include "support/kqi_writer.h"
@@ -68,14 +71,14 @@ struct MovieChainImagesTest : ::testing::Test {
   // glyph atlas): a texture given back with its entry but not released would show in the second.
   int EntryTextures() {
     int held = 0;
-    for (const ImageEntry& entry : player->images->entries) held += entry.texture != 0 ? 1 : 0;
+    for (DeviceHandle texture : player->imageTextures->textures) held += texture != 0 ? 1 : 0;
     return held;
   }
   int OtherTextures() { return device.LiveTextureCount() - EntryTextures(); }
   float SlotWidth(int slot) {
     float width = 0.0f;
     float height = 0.0f;
-    ImageSlotSize(*player, slot, width, height);
+    ImageSlotSize(*player->images, slot, width, height);
     return width;
   }
 
@@ -99,7 +102,7 @@ TEST_F(MovieChainImagesTest, TwoMoviesChainingIntoEachOtherKeepShowingTheirImage
   // A script's image, loaded before the movies: not theirs, so it stays.
   WriteKqi("script.kqi", 50);
   ASSERT_GE(LoadImageSlot(*player, 100, "script.kqi"), 0);
-  DeviceHandle scriptTexture = ImageSlotTexture(*player, 100);
+  DeviceHandle scriptTexture = ImageSlotTexture(*player->images, *player->imageTextures, 100);
 
   StartMovieFromOutside(*player, "a.KQV");
   RunStepBatch(*player, 1);  // frame 1 is the last: the next movie replaces this one
@@ -122,14 +125,14 @@ TEST_F(MovieChainImagesTest, TwoMoviesChainingIntoEachOtherKeepShowingTheirImage
   EXPECT_EQ(FieldText(player->movie->fileName), "a.KQV");
   for (int k = 0; k < IMAGES_PER_MOVIE; ++k) {
     EXPECT_EQ(SlotWidth(k), static_cast<float>(k + 1)) << k;
-    EXPECT_NE(device.FindTexture(ImageSlotTexture(*player, k)), nullptr) << k;
+    EXPECT_NE(device.FindTexture(ImageSlotTexture(*player->images, *player->imageTextures, k)), nullptr) << k;
   }
   device.keepCalls = true;
   DrawMovieImages(*player);
   EXPECT_EQ(device.CallsOf(DeviceOp::DrawPrimitiveUP).size(), static_cast<size_t>(IMAGES_PER_MOVIE));
   EXPECT_EQ(device.UnknownHandleUses(), 0);
 
-  EXPECT_EQ(ImageSlotTexture(*player, 100), scriptTexture);
+  EXPECT_EQ(ImageSlotTexture(*player->images, *player->imageTextures, 100), scriptTexture);
   EXPECT_EQ(SlotWidth(100), 50.0f);
   EXPECT_NE(device.FindTexture(scriptTexture), nullptr);
 }
@@ -173,14 +176,14 @@ TEST_F(MovieChainImagesTest, ReplacingAMovieFromOutsideGivesBackItsImagesButStop
   dir.Write("empty.KQV", testing::WriteKqv(KqvMovie{}));
 
   StartMovieFromOutside(*player, "one.KQV");
-  DeviceHandle texture = ImageSlotTexture(*player, 0);
+  DeviceHandle texture = ImageSlotTexture(*player->images, *player->imageTextures, 0);
   ASSERT_NE(texture, 0u);
   StopMovie(*player);
-  EXPECT_EQ(ImageSlotTexture(*player, 0), texture);
+  EXPECT_EQ(ImageSlotTexture(*player->images, *player->imageTextures, 0), texture);
   EXPECT_EQ(EntriesInUse(), 1);
 
   StartMovieFromOutside(*player, "empty.KQV");
-  EXPECT_EQ(ImageSlotTexture(*player, 0), 0u);
+  EXPECT_EQ(ImageSlotTexture(*player->images, *player->imageTextures, 0), 0u);
   EXPECT_EQ(SlotWidth(0), 0.0f);
   EXPECT_EQ(EntriesInUse(), 0);
   EXPECT_EQ(device.FindTexture(texture), nullptr);
@@ -188,7 +191,7 @@ TEST_F(MovieChainImagesTest, ReplacingAMovieFromOutsideGivesBackItsImagesButStop
 
   // A movie that cannot be opened replaces the one before it all the same.
   StartMovieFromOutside(*player, "one.KQV");
-  ASSERT_NE(ImageSlotTexture(*player, 0), 0u);
+  ASSERT_NE(ImageSlotTexture(*player->images, *player->imageTextures, 0), 0u);
   LoadMovie(*player, "missing.KQV");
   EXPECT_EQ(EntriesInUse(), 0);
   EXPECT_EQ(device.LiveTextureCount(), 0);

@@ -13,6 +13,8 @@
 #include "app/movie_control.h"
 #include "formats/image_slots.h"
 #include "formats/movie.h"
+#include "movie/movie_player.h"
+#include "render/image_textures.h"
 #include "render/screen_text.h"
 #include "render/text_font.h"
 #include "render/text_pass.h"
@@ -88,7 +90,7 @@ TEST_F(MovieImagesTest, CornersAreScaledTurnedAndMovedAndColoursClamped) {
     EXPECT_EQ(quads[0][c].diffuse, 0xFFFF0080u);
   }
   const DeviceCall* draw = device.CallsOf(DeviceOp::DrawPrimitiveUP)[0];
-  EXPECT_EQ(draw->state.texture, ImageSlotTexture(*player, 0));
+  EXPECT_EQ(draw->state.texture, ImageSlotTexture(*player->images, *player->imageTextures, 0));
 }
 
 TEST_F(MovieImagesTest, TheAngleTurnsClockwiseOnTheScreen) {
@@ -156,7 +158,7 @@ TEST_F(MovieImagesTest, ABatchOfStepsDrawsTheImageWhereTheLastStepLeftIt) {
     int steps;
     float left;                                      // the first corner's x in the frame after the batch
   } cases[] = {{1, -43.0f}, {4, 0.0f}, {5, 50.0f}};  // frames 1, 5 and 10
-  const DeviceHandle texture = ImageSlotTexture(*player, 0);
+  const DeviceHandle texture = ImageSlotTexture(*player->images, *player->imageTextures, 0);
   for (const auto& c : cases) {
     device.ClearCalls();
     RunStepBatch(*player, c.steps);

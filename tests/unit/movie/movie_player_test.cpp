@@ -310,14 +310,14 @@ TEST_F(MoviePlayerTest, StoppingFreesTheModelsButKeepsTheImages) {
   StartMovieFromOutside(*player, "mixed.KQV");
   float width = 0.0f;
   float height = 0.0f;
-  EXPECT_TRUE(ImageSlotSize(*player, 0, width, height));
+  EXPECT_TRUE(ImageSlotSize(*player->images, 0, width, height));
   EXPECT_EQ(width, 8.0f);
   ASSERT_NE(SlotRecord(*player->models, 1), nullptr);
   StopMovie(*player);
   EXPECT_EQ(player->movieState, 0);
   EXPECT_FALSE(M().loaded);
   EXPECT_EQ(SlotRecord(*player->models, 1), nullptr);
-  EXPECT_TRUE(ImageSlotSize(*player, 0, width, height));
+  EXPECT_TRUE(ImageSlotSize(*player->images, 0, width, height));
 }
 
 TEST_F(MoviePlayerTest, ObjectsWithoutKeysOrBeyondTheirTableAreSkipped) {

@@ -10,6 +10,8 @@
 #include "base/cp932.h"
 #include "base/fixed_text.h"
 #include "loading/model_loading.h"
+#include "render/model_device_buffers.h"
+#include "render/model_textures.h"
 #include "support/kqp_writer.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
@@ -40,11 +42,12 @@ TEST_F(SlotsTest, InitMakesAPlainRecordWithEmptyResources) {
   EXPECT_TRUE(record->positions.empty());
   const SlotResources* resources = SlotResourcesOf(*player->models, 5);
   ASSERT_NE(resources, nullptr);
+  const ModelDeviceBuffers& buffers = player->modelBuffers->slots[5];
   for (int i = 0; i < MAX_GROUPS; ++i) {
-    EXPECT_EQ(resources->vertexBuffers[i], 0u);
-    EXPECT_EQ(resources->indexBuffers[i], 0u);
-    EXPECT_EQ(resources->bufferCounts[i], 0);
-    EXPECT_EQ(resources->textures[i], 0u);
+    EXPECT_EQ(buffers.vertexBuffers[i], 0u);
+    EXPECT_EQ(buffers.indexBuffers[i], 0u);
+    EXPECT_EQ(buffers.bufferCounts[i], 0);
+    EXPECT_EQ(player->modelTextures->slots[5].textures[i], 0u);
   }
   EXPECT_TRUE(Messages().empty());
 }
@@ -96,23 +99,23 @@ TEST_F(SlotsTest, FreeingAndReinitReleaseTheSlotsDeviceObjects) {
   RecordingDevice device;
   player->device = &device;
   Model3_Init(*player->models, 1);
-  SlotResources& resources = *SlotResourcesOf(*player->models, 1);
-  resources.vertexBuffers[0] = device.CreateVertexBuffer(36, 0x152);
-  resources.vertexBuffers[127] = device.CreateVertexBuffer(72, 0x152);
-  resources.indexBuffers[5] = device.CreateIndexBuffer(6);
+  ModelDeviceBuffers& buffers = player->modelBuffers->slots[1];
+  buffers.vertexBuffers[0] = device.CreateVertexBuffer(36, 0x152);
+  buffers.vertexBuffers[127] = device.CreateVertexBuffer(72, 0x152);
+  buffers.indexBuffers[5] = device.CreateIndexBuffer(6);
   const uint32_t white = 0xFFFFFFFFu;
   TexturePixels pixels;
   pixels.width = 1;
   pixels.height = 1;
   pixels.argb = &white;
-  resources.textures[1] = device.CreateTexture(&pixels, 1);
+  player->modelTextures->slots[1].textures[1] = device.CreateTexture(&pixels, 1);
   ASSERT_EQ(device.LiveBufferCount(), 3);
   ASSERT_EQ(device.LiveTextureCount(), 1);
   Model3_Init(*player->models, 1);  // a re-initialised slot starts from nothing
   EXPECT_EQ(device.LiveBufferCount(), 0);
   EXPECT_EQ(device.LiveTextureCount(), 0);
 
-  SlotResourcesOf(*player->models, 1)->textures[9] = device.CreateTexture(&pixels, 1);
+  player->modelTextures->slots[1].textures[9] = device.CreateTexture(&pixels, 1);
   FreeAllModelSlots(*player->models);
   EXPECT_EQ(device.LiveTextureCount(), 0);
   EXPECT_EQ(device.UnknownHandleUses(), 0);
