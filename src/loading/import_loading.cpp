@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "app/app_state.h"
-#include "app/frame_clock.h"
 #include "app/show_message.h"
+#include "app/frame_clock.h"
 #include "formats/image_slots.h"
 #include "formats/image_table.h"
 #include "importers/dxf_importer.h"
