@@ -7,7 +7,7 @@
 #include <ctime>
 #include <string>
 
-#include "base/file_system.h"
+#include "base/native_file_system.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -38,14 +38,14 @@ const Folder& SharedFolder() {
 }
 
 void BM_ResolveCaseFolded(benchmark::State& state) {
-  kq::FileSystem files(SharedFolder().tmp.File("Data"));
+  kq::NativeFileSystem files(SharedFolder().tmp.File("Data"));
   files.Resolve("MODEL0500.KQP");  // fills the cache
   for (auto _ : state) benchmark::DoNotOptimize(files.Resolve("MODEL0500.KQP"));
 }
 BENCHMARK(BM_ResolveCaseFolded);
 
 void BM_FileExistsCp932Name(benchmark::State& state) {
-  kq::FileSystem files(SharedFolder().tmp.File("Data"));
+  kq::NativeFileSystem files(SharedFolder().tmp.File("Data"));
   // "ＭＯＤＥＬ" is not in the folder: every call converts the name and misses.
   const std::string name = "\x82\x6C\x82\x6E\x82\x63\x82\x64\x82\x6B.kqp";
   files.FileExists(name);

@@ -11,7 +11,6 @@
 #include "app/startup.h"
 #include "display/display_device.h"
 #include "display/frame_presentation.h"
-#include "display/recording_device.h"
 #include "gl/egl_context.h"
 #include "gl/gl_device.h"
 #include "render/render_frame.h"
@@ -19,6 +18,7 @@
 #include "render/text_pass.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
+#include "testing/recording_device.h"
 
 namespace kq {
 namespace {

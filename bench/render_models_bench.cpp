@@ -12,7 +12,6 @@
 #include "app/scene_camera.h"
 #include "app/step_animations.h"
 #include "base/clock.h"
-#include "display/recording_device.h"
 #include "formats/model_record.h"
 #include "gl/egl_context.h"
 #include "gl/gl_device.h"
@@ -21,6 +20,7 @@
 #include "scene/camera_light.h"
 #include "scene/model_slots.h"
 #include "scene/slot_resources.h"
+#include "testing/recording_device.h"
 
 namespace kq {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "app/app_state.h"
 #include "base/clock.h"
-#include "base/file_system.h"
+#include "base/native_file_system.h"
 #include "display/graphics_device.h"
 #include "gl/egl_context.h"
 #include "gl/gl_device.h"
@@ -94,7 +94,7 @@ struct Player {
     app = std::make_unique<AppState>(platform);
   }
   VirtualClock clock;
-  FileSystem files;
+  NativeFileSystem files;
   std::unique_ptr<AppState> app;
 };
 

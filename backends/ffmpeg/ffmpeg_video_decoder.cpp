@@ -1,11 +1,14 @@
-// FFmpeg video decoding: opening a clip (local files only, containers from a fixed list), the
+// FFmpeg video decoding: opening a clip (read from a file stream, containers from a fixed list), the
 // demuxing with sound read ahead and picture packets queued, the pictures converted to RGBA when
 // they fall due, and the sound resampled to the mixer's rate.
 #include "ffmpeg/ffmpeg_video_decoder.h"
 
 #include <algorithm>
 #include <deque>
+#include <utility>
 #include <vector>
+
+#include "base/file_system.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -26,6 +29,25 @@ constexpr size_t MAX_QUEUED_PACKETS = 4096;
 constexpr int MAX_PICTURE_SIDE = 8192;
 constexpr int64_t DEFAULT_FRAME_MICROSECONDS = 40000;
 constexpr int MAX_SOUND_RATE = 192000;
+constexpr int IO_BUFFER_BYTES = 32768;
+
+// FFmpeg reads the clip through the file stream.
+int ReadStream(void* opaque, uint8_t* buffer, int size) {
+  int64_t n = static_cast<FileStream*>(opaque)->Read(buffer, static_cast<size_t>(std::max(size, 0)));
+  if (n < 0) return AVERROR(EIO);
+  return n == 0 ? AVERROR_EOF : static_cast<int>(n);
+}
+
+int64_t SeekStream(void* opaque, int64_t offset, int whence) {
+  FileStream& file = *static_cast<FileStream*>(opaque);
+  int64_t size = static_cast<int64_t>(file.Size());
+  if ((whence & AVSEEK_SIZE) != 0) return size;
+  whence &= ~AVSEEK_FORCE;
+  // FFmpeg's own buffer keeps the position for SEEK_CUR, so only absolute and end-relative seeks come.
+  int64_t target = whence == SEEK_SET ? offset : whence == SEEK_END ? size + offset : -1;
+  if (target < 0 || !file.Seek(static_cast<uint64_t>(target))) return AVERROR(EINVAL);
+  return target;
+}
 
 void QuietLogs() {
   static bool done = false;
@@ -50,10 +72,14 @@ struct FfmpegVideoDecoder::Clip {
     avcodec_free_context(&video);
     avcodec_free_context(&audio);
     avformat_close_input(&format);
+    if (io != nullptr) av_freep(&io->buffer);
+    avio_context_free(&io);
   }
 
   SoundQueue& sound;
   const int outputRate;
+  std::unique_ptr<FileStream> file;
+  AVIOContext* io = nullptr;  // reads `file`
   AVFormatContext* format = nullptr;
   AVPacket* packet = nullptr;
   AVFrame* decoded = nullptr;
@@ -266,15 +292,28 @@ void FfmpegVideoDecoder::Close() {
   sound_.Clear();
 }
 
-bool FfmpegVideoDecoder::Open(const std::string& nativePath, int outputRate) {
+bool FfmpegVideoDecoder::Open(std::unique_ptr<FileStream> file, const std::string& name, int outputRate) {
   Close();
   QuietLogs();
-  if (outputRate <= 0) return false;
+  if (outputRate <= 0 || !file) return false;
   auto clip = std::make_unique<Clip>(sound_, outputRate);
+  clip->file = std::move(file);
+  auto* buffer = static_cast<unsigned char*>(av_malloc(IO_BUFFER_BYTES));
+  if (buffer == nullptr) return false;
+  clip->io =
+      avio_alloc_context(buffer, IO_BUFFER_BYTES, 0, clip->file.get(), ReadStream, nullptr, SeekStream);
+  if (clip->io == nullptr) {
+    av_free(buffer);
+    return false;
+  }
+  clip->format = avformat_alloc_context();
+  if (clip->format == nullptr) return false;
+  clip->format->pb = clip->io;
+  clip->format->flags |= AVFMT_FLAG_CUSTOM_IO;
   AVDictionary* options = nullptr;
-  av_dict_set(&options, "protocol_whitelist", "file", 0);
   av_dict_set(&options, "format_whitelist", FORMAT_WHITELIST, 0);
-  std::string url = "file:" + nativePath;
+  // The name only helps tell the container by its extension; nothing is opened by it.
+  std::string url = "file:" + name;
   int opened = avformat_open_input(&clip->format, url.c_str(), nullptr, &options);
   av_dict_free(&options);
   if (opened < 0 || avformat_find_stream_info(clip->format, nullptr) < 0) return false;

@@ -22,7 +22,7 @@ class FfmpegVideoDecoder final : public VideoDecoder {
   FfmpegVideoDecoder(const FfmpegVideoDecoder&) = delete;
   FfmpegVideoDecoder& operator=(const FfmpegVideoDecoder&) = delete;
 
-  bool Open(const std::string& nativePath, int outputRate) override;
+  bool Open(std::unique_ptr<FileStream> file, const std::string& name, int outputRate) override;
   bool Advance(int64_t clipMicroseconds, VideoFrame& frame) override;
   void Close() override;
   MixerSource* Sound() override { return &sound_; }

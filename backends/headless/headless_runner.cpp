@@ -14,7 +14,7 @@
 #include "app/main_loop.h"
 #include "app/startup.h"
 #include "base/clock.h"
-#include "base/file_system.h"
+#include "base/native_file_system.h"
 #include "ffmpeg/ffmpeg_video_decoder.h"
 #include "fluidsynth/fluid_midi_synth.h"
 #include "headless/headless_frames.h"
@@ -149,7 +149,7 @@ int RunHeadless(int argc, char** argv) {
   std::vector<bool> framesWritten(options.frames.size(), !pictures);
 
   VirtualClock clock;
-  FileSystem files(std::filesystem::absolute(options.directory).lexically_normal().string());
+  NativeFileSystem files(std::filesystem::absolute(options.directory).lexically_normal().string());
   HeadlessShell shell;
   Platform platform;
   platform.clock = &clock;
@@ -165,6 +165,7 @@ int RunHeadless(int argc, char** argv) {
   // The mixer is pulled at its rate of virtual time, whether or not the sound is kept: MIDI songs
   // advance (and end) only as they are mixed.
   AudioCapture audio;
+  audio.Open(app.mixer.get(), app.mixer->OutputRate());
   audio.startMicroseconds = clock.NowMicroseconds();
   audio.keep = !options.audioFile.empty();
   shell.SetStepCounter(&app.stepCount);
@@ -188,7 +189,7 @@ int RunHeadless(int argc, char** argv) {
     clock.Advance(count * static_cast<uint64_t>(STEP_MICROSECONDS));
     uint64_t before = app.stepCount;
     bool running = MainLoopIteration(app);
-    PullAudio(*app.mixer, audio, clock.NowMicroseconds());
+    audio.Pull(clock.NowMicroseconds());
     if (pictures) framesOk = WriteFrames(options, app, graphics, framesWritten) && framesOk;
     if (!running) break;
     if (app.stepCount == before) break;  // paused: nothing more can happen

@@ -4,21 +4,21 @@
 
 #include <cstdint>
 
+#include "media/audio_sink.h"
+
 namespace kq {
 
-class Mixer;
-
-class SdlAudioOutput {
+class SdlAudioOutput final : public AudioSink {
  public:
   SdlAudioOutput() = default;
-  ~SdlAudioOutput();
+  ~SdlAudioOutput() override;
   SdlAudioOutput(const SdlAudioOutput&) = delete;
   SdlAudioOutput& operator=(const SdlAudioOutput&) = delete;
 
   // Opens the default output device at `rate` frames per second and starts it. Without a device
   // it says so in one line on stderr and returns false; the player then runs silently.
-  bool Open(Mixer* mixer, int rate);
-  void Close();
+  bool Open(Mixer* mixer, int rate) override;
+  void Close() override;
   bool IsOpen() const { return device_ != 0; }
 
  private:

@@ -3,12 +3,12 @@
 #include <string>
 #include <string_view>
 
-#include "base/file_system.h"
+#include "base/native_file_system.h"
 #include "formats/asx_playlist.h"
 #include "formats/midi_file.h"
+#include "formats/sound_clip.h"
+#include "formats/wav_reader.h"
 #include "kqdump/dump_parts.h"
-#include "media/sound_clip.h"
-#include "media/wav_reader.h"
 
 namespace kq::dump {
 
@@ -125,7 +125,7 @@ void DumpAsx(std::span<const uint8_t> bytes, const DumpOptions& options, DumpOut
   if (options.directory.empty()) return;
   // The reference is looked up from the playlist's folder, the way the media window does it.
   bool absolute = reference[0] == '\\' || reference[0] == '/' || (reference.size() >= 2 && reference[1] == ':');
-  FileSystem files(options.directory);
+  NativeFileSystem files(options.directory);
   std::string candidate = absolute ? reference : options.directory + "/" + reference;
   const bool found = files.FileExists(candidate);
   out.fields["referenceFound"] = found;

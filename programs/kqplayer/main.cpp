@@ -9,7 +9,7 @@
 #include "app/app_state.h"
 #include "app/startup.h"
 #include "base/clock.h"
-#include "base/file_system.h"
+#include "base/native_file_system.h"
 #include "ffmpeg/ffmpeg_video_decoder.h"
 #include "fluidsynth/fluid_midi_synth.h"
 #include "gtk/area_device.h"
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
   if (error) start = "/";
 
   kq::RealClock clock;
-  kq::FileSystem files(start.string());
+  kq::NativeFileSystem files(start.string());
   kq::GtkShell shell;
   kq::Platform platform;
   platform.clock = &clock;

@@ -8,17 +8,17 @@
 #include "formats/script_program.h"
 #include "media/media_init.h"
 #include "media/media_state.h"
-#include "render/video_frame_pass.h"
 #include "media/mixer.h"
 #include "media/model_sounds.h"
 #include "media/sound_slots.h"
 #include "render/image_textures.h"
 #include "render/kqb_textures.h"
+#include "render/model_device_buffers.h"
 #include "render/model_textures.h"
 #include "render/slot_release.h"
-#include "render/model_device_buffers.h"
 #include "render/staging_buffer.h"
 #include "render/text_font.h"
+#include "render/video_frame_pass.h"
 #include "scene/model_slots.h"
 
 namespace kq {
@@ -62,6 +62,8 @@ AppState::AppState(const Platform& platform)
   models->releaseHook = SlotReleaseHook{ReleaseSlotOnDevice, this};
 }
 
-AppState::~AppState() { ShutdownMedia(*this); }
+AppState::~AppState() {
+  if (media && mixer) ShutdownMedia(*media, *mixer, videoDecoder);
+}
 
 }  // namespace kq

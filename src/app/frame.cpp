@@ -51,7 +51,7 @@ void PresentFrame(AppState& app) {
     RenderVideoFrame(app);
   } else {
     RenderFrame(app);
-    if (MediaShowsClip(app)) RenderVideoFrame(app);
+    if (MediaShowsClip(*app.media)) RenderVideoFrame(app);
   }
   app.text.count = 0;  // also when the scene could not begin
   PresentBackBuffer(*app.device, app.frame.deviceLost);

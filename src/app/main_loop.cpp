@@ -3,13 +3,13 @@
 
 #include "app/app_state.h"
 #include "app/frame.h"
+#include "app/media_control.h"
 #include "app/movie_control.h"
 #include "app/scene_camera.h"
 #include "app/script_host.h"
 #include "app/shell.h"
 #include "app/step_animations.h"
 #include "app/window_events.h"
-#include "media/media_player.h"
 
 namespace kq {
 

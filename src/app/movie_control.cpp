@@ -3,13 +3,13 @@
 
 #include "anim2d/kqa_slots.h"
 #include "app/app_state.h"
+#include "app/media_control.h"
 #include "app/scene_camera.h"
 #include "base/fixed_text.h"
 #include "formats/kqb_reader.h"
 #include "formats/movie.h"
 #include "loading/kqb_loading.h"
 #include "loading/movie_loading.h"
-#include "media/media_player.h"
 #include "scene/model_slots.h"
 
 namespace kq {

@@ -64,7 +64,7 @@ bool InitialiseApplication(AppState& app) {
   app.displayModeCode = 4;
   app.movieState = 0;
   InitialiseDisplayDevice(app);
-  InitialiseMedia(app);
+  InitialiseMedia(*app.media, *app.mixer, app.midiSynth, app.videoDecoder);
   ChooseAntialiasing(app, app.antialiasWish);
   CreateTextFont(app, 1.0f);
   app.frame.fadeDelta = FADE_DELTA_START;

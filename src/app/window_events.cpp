@@ -5,10 +5,10 @@
 
 #include "app/app_state.h"
 #include "app/display_control.h"
+#include "app/media_control.h"
 #include "app/movie_control.h"
 #include "app/shell.h"
 #include "base/file_system.h"
-#include "media/media_player.h"
 #include "media/music_player.h"
 
 namespace kq {
@@ -58,7 +58,7 @@ void RunMenuCommand(AppState& app, int commandId) {
     case MENU_MIDI_MEDIA: {
       std::string name = ChooseFile(app, "MID", "読み込む MIDI ファイルを選択して下さい");
       if (!name.empty()) {
-        MusicStop(app);
+        MusicStop(*app.media);
         MediaPlay(app, name, true);
       }
       RestartFrameClock(app.frame, *app.clock);
@@ -68,7 +68,7 @@ void RunMenuCommand(AppState& app, int commandId) {
       std::string name = ChooseFile(app, "MID", "読み込む MIDI ファイルを選択して下さい");
       if (!name.empty()) {
         MediaClose(app);
-        MusicPlay(app, name, true);
+        MusicPlay(*app.media, *app.files, name, true);
       }
       RestartFrameClock(app.frame, *app.clock);
       break;

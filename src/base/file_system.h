@@ -1,75 +1,64 @@
-// Opens the files content names, the Windows way, on a Linux file system: both separators, drive
-// prefixes, names matched exactly, then ignoring case, then converted from cp932 to UTF-8. Keeps a
-// current directory of its own; the process working directory is never changed.
+// The files content names, as the player sees them: names resolved the Windows way, whole-file
+// reads, streams for what is read in pieces (video clips), and a current directory. NativeFileSystem
+// (native_file_system.h) works on the disk; tests use one held in memory.
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace kq {
 
+// One file opened for reading.
+class FileStream {
+ public:
+  virtual ~FileStream() = default;
+
+  // The file's size in bytes when it was opened.
+  virtual uint64_t Size() const = 0;
+  // Reads up to `size` bytes at the current position and moves past them: the count read, 0 at the
+  // end, -1 when the read fails.
+  virtual int64_t Read(uint8_t* data, size_t size) = 0;
+  // Moves to `offset` bytes from the start; false (the position unchanged) past the end.
+  virtual bool Seek(uint64_t offset) = 0;
+};
+
 class FileSystem {
  public:
-  // `startDirectory` is an absolute native path.
-  explicit FileSystem(std::string startDirectory);
+  virtual ~FileSystem() = default;
 
-  // Absolute native path of the current directory (no trailing separator except for "/").
-  const std::string& CurrentDirectory() const { return current_; }
+  // The current directory, as an absolute path of this file system (no trailing separator except
+  // for "/").
+  virtual const std::string& CurrentDirectory() const = 0;
 
-  // The native path of an existing file or directory that `name` (relative to the current
+  // The absolute path of an existing file or directory that `name` (relative to the current
   // directory, or absolute) stands for; empty when nothing matches. A leading separator or a drive
-  // prefix (C:\ with any letter) starts from "/"; "." and ".." are applied to the name before the disk
-  // is looked at; a trailing separator asks for a directory.
-  std::string Resolve(std::string_view name) const;
+  // prefix (C:\ with any letter) starts from "/"; "." and ".." are applied to the name before the
+  // files are looked at; a trailing separator asks for a directory.
+  virtual std::string Resolve(std::string_view name) const = 0;
 
   // True when `name` is a regular file that opens for reading. A directory does not count.
-  bool FileExists(std::string_view name) const;
-  bool DirectoryExists(std::string_view name) const;
+  virtual bool FileExists(std::string_view name) const = 0;
+  virtual bool DirectoryExists(std::string_view name) const = 0;
 
-  // Reads the whole file; false (and `out` emptied) when it cannot be opened.
-  bool ReadFile(std::string_view name, std::vector<uint8_t>& out) const;
+  // Reads the whole file; false (and `out` emptied) when it cannot be opened or read.
+  virtual bool ReadFile(std::string_view name, std::vector<uint8_t>& out) const = 0;
+
+  // Opens the regular file `name` for reading in pieces, at its start; null when it cannot be opened.
+  virtual std::unique_ptr<FileStream> OpenFile(std::string_view name) const = 0;
 
   // Makes `name` the current directory; false (nothing changes) when it is not a directory.
-  bool ChangeDirectory(std::string_view name);
+  virtual bool ChangeDirectory(std::string_view name) = 0;
 
-  // Drops every cached directory listing, so files created or removed since are seen at once.
-  void ForgetListings() const { listings_.clear(); }
-
- private:
-  enum class Want : uint8_t { Any, File, Directory };
-  enum class EntryKind : uint8_t { Other, File, Directory };
-
-  struct DirectoryListing {
-    bool readable = false;
-    std::vector<std::string> names;  // sorted by bytes
-    std::vector<EntryKind> kinds;    // by index into `names`
-    // (folded name, index into `names`), sorted: ASCII folding of every name, and cp932-aware folding
-    // (lead/trail pairs kept) of the names that hold bytes >= 0x80.
-    std::vector<std::pair<std::string, uint32_t>> asciiFolded;
-    std::vector<std::pair<std::string, uint32_t>> cp932Folded;
-    int64_t modifiedNs = 0;  // the directory's modification time when it was read
-    int64_t readAtNs = 0;    // wall-clock time just before it was read
-  };
-
-  // The native path `name` stands for, from the cached listings, with the kind wanted; empty when none.
-  std::string Lookup(std::string_view name, Want want) const;
-  // Name of the entry of `directory` that `component` matches with the kind wanted, or empty.
-  std::string MatchComponent(const std::string& directory, std::string_view component, Want want) const;
-  std::string FindInListing(const DirectoryListing& listing, std::string_view component, Want want) const;
-  const DirectoryListing& Listing(const std::string& directory) const;
-  // A lookup in `listing` missed: true when the directory may have changed since it was read.
-  bool ListingIsStale(const std::string& directory, const DirectoryListing& listing) const;
-  // Opens the regular file `name` for reading: a descriptor, or -1.
-  int OpenFile(std::string_view name) const;
-  // The native path of the existing directory `name`, or empty.
-  std::string ExistingDirectory(std::string_view name) const;
-
-  std::string current_;
-  mutable std::map<std::string, DirectoryListing> listings_;
+  // Drops whatever the file system remembers of its directories, so files created or removed since
+  // are seen at once.
+  virtual void ForgetListings() const {}
 };
+
+// Reads `stream` from its current position to its end into `out`; false (and `out` emptied) when a
+// read fails or the memory runs out.
+bool ReadRest(FileStream& stream, std::vector<uint8_t>& out);
 
 }  // namespace kq

@@ -29,7 +29,7 @@ bool LoadKqpModel(AppState& app, int slot, std::string_view fileName, std::span<
     if (record->textures[i].used == 1) LoadModelTexture(app, slot, i, FieldText(record->textures[i].name));
   }
   for (int32_t i = 1; i < record->soundCount; ++i)
-    LoadModelSound(app, slot, i, FieldText(record->soundNames[i]));
+    LoadModelSound(*app.modelSounds, *app.files, slot, i, FieldText(record->soundNames[i]));
   return true;
 }
 

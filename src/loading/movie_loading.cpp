@@ -7,6 +7,7 @@
 #include "anim2d/kqa_slots.h"
 #include "animation/kqb_animation.h"
 #include "app/app_state.h"
+#include "app/media_control.h"
 #include "app/movie_control.h"
 #include "app/show_message.h"
 #include "base/cp932.h"
@@ -19,7 +20,6 @@
 #include "loading/kqa_loading.h"
 #include "loading/kqb_loading.h"
 #include "loading/model_loading.h"
-#include "media/media_player.h"
 #include "media/sound_slots.h"
 #include "movie/movie_player.h"
 #include "scene/model_slots.h"
@@ -83,7 +83,8 @@ void ReplaceMovie(AppState& app, std::string_view fileName) {
   movie.loaded = true;
   CopyToField(movie.fileName, fileName);
   LoadMovieResources(app);
-  for (int j = 1; j < movie.soundCount; ++j) LoadSound(app, j, FieldText(movie.soundFiles[j]));
+  for (int j = 1; j < movie.soundCount; ++j)
+    LoadSound(*app.sounds, *app.files, j, FieldText(movie.soundFiles[j]));
 
   movie.playbackLength = movie.frameCount;
   app.movieLoop = false;

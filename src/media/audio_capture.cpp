@@ -12,6 +12,15 @@ constexpr uint64_t PULL_BLOCK_FRAMES = 4096;
 
 }  // namespace
 
+bool AudioCapture::Open(Mixer* mixer, int) {
+  source = mixer;
+  return mixer != nullptr;
+}
+
+void AudioCapture::Pull(uint64_t nowMicroseconds) {
+  if (source != nullptr) PullAudio(*source, *this, nowMicroseconds);
+}
+
 uint64_t FramesDue(uint64_t elapsedMicroseconds, int rate) {
   return (elapsedMicroseconds * static_cast<uint64_t>(rate) + 500000) / 1000000;
 }

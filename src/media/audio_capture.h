@@ -5,11 +5,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "media/audio_sink.h"
+
 namespace kq {
 
-class Mixer;
+struct AudioCapture final : AudioSink {
+  // Takes the mixer that Pull mixes from; the rate is the mixer's own.
+  bool Open(Mixer* mixer, int rate) override;
+  void Close() override { source = nullptr; }
+  // PullAudio from the open mixer; nothing when none is open.
+  void Pull(uint64_t nowMicroseconds);
 
-struct AudioCapture {
+  Mixer* source = nullptr;
   uint64_t startMicroseconds = 0;
   uint64_t framesPulled = 0;
   bool keep = false;             // keep what was mixed, or only run the mixer

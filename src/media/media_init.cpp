@@ -3,31 +3,28 @@
 
 #include <memory>
 
-#include "app/app_state.h"
 #include "media/media_state.h"
 #include "media/midi_music.h"
 #include "media/mixer.h"
 
 namespace kq {
 
-void InitialiseMedia(AppState& app) {
-  MediaState& media = *app.media;
+void InitialiseMedia(MediaState& media, Mixer& mixer, MidiSynth* midiSynth, VideoDecoder* videoDecoder) {
   if (media.initialised) return;
   media.initialised = true;
-  if (app.midiSynth != nullptr) {
-    media.midi = std::make_unique<MidiMusic>(app.midiSynth, app.mixer->OutputRate());
-    app.mixer->SetSource(MIXER_SOURCE_MIDI, media.midi.get());
+  if (midiSynth != nullptr) {
+    media.midi = std::make_unique<MidiMusic>(midiSynth, mixer.OutputRate());
+    mixer.SetSource(MIXER_SOURCE_MIDI, media.midi.get());
   }
-  if (app.videoDecoder != nullptr) app.mixer->SetSource(MIXER_SOURCE_VIDEO, app.videoDecoder->Sound());
+  if (videoDecoder != nullptr) mixer.SetSource(MIXER_SOURCE_VIDEO, videoDecoder->Sound());
 }
 
-void ShutdownMedia(AppState& app) {
-  if (!app.media || !app.mixer) return;
-  if (app.media->windowOpen && app.media->content == MediaContent::Video && app.videoDecoder != nullptr) {
-    app.videoDecoder->Close();
+void ShutdownMedia(MediaState& media, Mixer& mixer, VideoDecoder* videoDecoder) {
+  if (media.windowOpen && media.content == MediaContent::Video && videoDecoder != nullptr) {
+    videoDecoder->Close();
   }
-  app.mixer->SetSource(MIXER_SOURCE_MIDI, nullptr);
-  app.mixer->SetSource(MIXER_SOURCE_VIDEO, nullptr);
+  mixer.SetSource(MIXER_SOURCE_MIDI, nullptr);
+  mixer.SetSource(MIXER_SOURCE_VIDEO, nullptr);
 }
 
 }  // namespace kq

@@ -1,5 +1,5 @@
 // The MIDI synthesiser behind the two music players: channel messages in, stereo sound out at the
-// mixer's rate. The FluidSynth backend makes the sound; NullMidiSynth (null_media.h) stands in for
+// mixer's rate. The FluidSynth backend makes the sound; NullMidiSynth (testing/null_media.h) stands in for
 // tests. Sequencing (timing, looping, stopping) is done by MidiMusic in the core.
 #pragma once
 

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "media/sound_clip.h"
+#include "formats/sound_clip.h"
 
 namespace kq {
 

@@ -4,11 +4,11 @@
 
 #include <string_view>
 
-#include "media/sound_clip.h"
+#include "formats/sound_clip.h"
 
 namespace kq {
 
-struct AppState;
+class FileSystem;
 
 constexpr int MODEL_SOUND_SLOTS = 64;
 constexpr int MODEL_SOUNDS_PER_SLOT = 100;
@@ -21,9 +21,10 @@ struct ModelSoundTable {
 // Loads the WAV file `fileName` as sound `soundIndex` (1..99) of model slot `slot`, as the movie
 // sound slots do: the entry is marked loaded even when the file is missing or not a sound.
 // Anything outside the table is ignored.
-void LoadModelSound(AppState& app, int slot, int soundIndex, std::string_view fileName);
+void LoadModelSound(ModelSoundTable& table, const FileSystem& files, int slot, int soundIndex,
+                    std::string_view fileName);
 
 // Empties every sound of a model slot.
-void ClearModelSounds(AppState& app, int slot);
+void ClearModelSounds(ModelSoundTable& table, int slot);
 
 }  // namespace kq

@@ -2,12 +2,10 @@
 #include "media/music_player.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "base/file_system.h"
 #include "base/fixed_text.h"
 #include "formats/midi_file.h"
@@ -19,19 +17,17 @@ bool IsStandardMidiName(std::string_view file) {
   return file.find(".mid") != std::string_view::npos || file.find(".rmi") != std::string_view::npos;
 }
 
-void MusicPlay(AppState& app, std::string_view file, bool loop) {
-  MediaState& media = *app.media;
+void MusicPlay(MediaState& media, const FileSystem& files, std::string_view file, bool loop) {
   if (!media.midi) return;
   std::string_view kept = file.substr(0, std::min(file.size(), MEDIA_NAME_CAPACITY - 1));
   if (kept == FieldText(media.musicFile)) return;
   CopyToField(media.musicFile, kept);
-  std::string nativePath = app.files->FileExists(kept) ? app.files->Resolve(kept) : std::string();
-  std::error_code error;
-  bool small =
-      !nativePath.empty() && std::filesystem::file_size(nativePath, error) <= MIDI_MAX_FILE_BYTES && !error;
+  std::string path = files.FileExists(kept) ? files.Resolve(kept) : std::string();
+  std::unique_ptr<FileStream> stream = path.empty() ? nullptr : files.OpenFile(path);
+  bool small = stream && stream->Size() <= MIDI_MAX_FILE_BYTES;
   std::vector<uint8_t> bytes;
   auto song = std::make_shared<MidiSong>();
-  if (!small || !app.files->ReadFile(nativePath, bytes) || !ReadMidiFile(bytes, *song)) {
+  if (!small || !ReadRest(*stream, bytes) || !ReadMidiFile(bytes, *song)) {
     media.midi->Stop(MIDI_PLAYER_MUSIC, true);
     return;
   }
@@ -40,8 +36,7 @@ void MusicPlay(AppState& app, std::string_view file, bool loop) {
   media.midi->Start(MIDI_PLAYER_MUSIC, std::move(song), loop, IsStandardMidiName(kept), true);
 }
 
-void MusicStop(AppState& app) {
-  MediaState& media = *app.media;
+void MusicStop(MediaState& media) {
   if (!media.midi || media.musicFile[0] == '\0') return;
   media.musicFile[0] = '\0';
   media.midi->Stop(MIDI_PLAYER_MUSIC, true);

@@ -5,26 +5,22 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_state.h"
 #include "base/file_system.h"
+#include "formats/wav_reader.h"
 #include "media/mixer.h"
-#include "media/wav_reader.h"
 
 namespace kq {
 
-bool LoadSound(AppState& app, int slot, std::string_view fileName) {
+bool LoadSound(SoundSlotTable& table, const FileSystem& files, int slot, std::string_view fileName) {
   if (slot < 0 || slot >= MAX_SOUND_SLOTS) return false;
-  SoundSlotTable& table = *app.sounds;
   table.clips[slot].reset();  // a channel still playing the old clip keeps it
   auto clip = std::make_shared<SoundClip>();
   std::vector<uint8_t> bytes;
-  if (app.files->ReadFile(fileName, bytes)) ReadWav(bytes, *clip);
+  if (files.ReadFile(fileName, bytes)) ReadWav(bytes, *clip);
   table.clips[slot] = std::move(clip);
   table.loaded[slot] = true;
   return true;
 }
-
-void PlaySound(AppState& app, int slot) { PlaySound(*app.sounds, *app.mixer, app.stepCount, slot); }
 
 void PlaySound(SoundSlotTable& sounds, Mixer& mixer, uint64_t step, int slot) {
   if (slot < 0 || slot >= MAX_SOUND_SLOTS) return;

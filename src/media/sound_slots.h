@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "media/sound_clip.h"
+#include "formats/sound_clip.h"
 
 namespace kq {
 
-struct AppState;
+class FileSystem;
 class Mixer;
 
 constexpr int MAX_SOUND_SLOTS = 100;
@@ -34,13 +34,11 @@ struct SoundSlotTable {
 // Reads the WAV file `fileName` (cp932, through the file system) into `slot` and marks it loaded,
 // even when the file is missing or not a sound: such a slot then plays nothing, but its plays still
 // take their channel. False only for a slot outside 0..99. Nothing is reported.
-bool LoadSound(AppState& app, int slot, std::string_view fileName);
+bool LoadSound(SoundSlotTable& table, const FileSystem& files, int slot, std::string_view fileName);
 
 // Plays a loaded slot once on the next channel (2, 3, ..., 7, 1, ...), cutting what played there;
 // a slot outside 0..99 or not loaded does nothing. The channel shares the slot's clip, and keeps it
-// when the slot is loaded again while the play goes on.
-void PlaySound(AppState& app, int slot);
-// The same on the slots and the mixer; `step` is the step recorded with the play.
+// when the slot is loaded again while the play goes on. `step` is the step recorded with the play.
 void PlaySound(SoundSlotTable& sounds, Mixer& mixer, uint64_t step, int slot);
 
 }  // namespace kq

@@ -1,14 +1,16 @@
 // The video decoder behind the media window: opens a clip, brings its picture up to a time on the
 // clip's own clock and hands its sound to the mixer. The FFmpeg backend decodes; NullVideoDecoder
-// (null_media.h) stands in for tests.
+// (testing/null_media.h) stands in for tests.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace kq {
 
+class FileStream;
 class MixerSource;
 
 // One picture of a clip: width x height pixels, 4 bytes each (R, G, B, A = 255), top row first.
@@ -23,10 +25,11 @@ class VideoDecoder {
  public:
   virtual ~VideoDecoder() = default;
 
-  // Opens the clip in the file `nativePath`, closing any clip open before; its sound is made at
-  // `outputRate` frames per second. False when nothing in it can be played (not a clip, damaged,
-  // no stream that decodes); nothing is then open.
-  virtual bool Open(const std::string& nativePath, int outputRate) = 0;
+  // Opens the clip read from `file` (at its start; kept until the clip is closed), closing any clip
+  // open before; `name` is the file's path, whose extension may help tell the container. Its sound
+  // is made at `outputRate` frames per second. False when nothing in it can be played (not a clip,
+  // damaged, no stream that decodes); nothing is then open.
+  virtual bool Open(std::unique_ptr<FileStream> file, const std::string& name, int outputRate) = 0;
 
   // Brings the clip to `clipMicroseconds` after its start: the picture due then is put in `frame`
   // (left as it is while it stays current; a clip without pictures leaves it empty) and the sound up

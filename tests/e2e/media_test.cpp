@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "media/wav_reader.h"
+#include "formats/wav_reader.h"
 #include "support/midi_writer.h"
 #include "support/run_headless.h"
 #include "support/temp_dir.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "base/file_system.h"
+#include "base/native_file_system.h"
 #include "formats/x_loader.h"
 
 namespace kq {
@@ -78,7 +78,7 @@ TEST(XAssimpReference, SamplesGiveAssimpsTrianglesAndPositions) {
   for (const auto& entry : std::filesystem::directory_iterator(samples)) {
     std::string path = entry.path().string();
     SCOPED_TRACE(path);
-    FileSystem files(samples.string());
+    NativeFileSystem files(samples.string());
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(files.ReadFile(path, bytes));
     XModelReadResult read = ReadXModel(bytes, path);

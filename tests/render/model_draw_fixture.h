@@ -11,15 +11,15 @@
 #include "app/app_state.h"
 #include "app/step_animations.h"
 #include "base/clock.h"
-#include "base/file_system.h"
-#include "display/recording_device.h"
+#include "base/native_file_system.h"
 #include "formats/model_record.h"
-#include "render/model_textures.h"
 #include "render/model_device_buffers.h"
+#include "render/model_textures.h"
 #include "scene/model_slots.h"
 #include "scene/slot_resources.h"
 #include "support/recording_shell.h"
 #include "support/temp_dir.h"
+#include "testing/recording_device.h"
 
 namespace kq::testing {
 
@@ -112,7 +112,7 @@ class ModelDrawFixture : public ::testing::Test {
   TempDir dir;
   VirtualClock clock;
   RecordingShell shell;
-  FileSystem files;
+  NativeFileSystem files;
   RecordingDevice device;
   std::unique_ptr<AppState> app;
 };

@@ -10,10 +10,10 @@
 #include "app/app_state.h"
 #include "app/display_control.h"
 #include "display/display_device.h"
-#include "display/recording_device.h"
 #include "render/screen_text.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
+#include "testing/recording_device.h"
 
 namespace kq::testing {
 

@@ -6,7 +6,7 @@
 
 #include "app/app_state.h"
 #include "base/clock.h"
-#include "base/file_system.h"
+#include "base/native_file_system.h"
 #include "support/recording_shell.h"
 
 namespace kq::testing {
@@ -28,7 +28,7 @@ struct TestApp {
 
   VirtualClock clock;
   RecordingShell shell;
-  FileSystem files;
+  NativeFileSystem files;
   std::unique_ptr<AppState> app;
 };
 

@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "app/step_animations.h"
-#include "display/recording_device.h"
-#include "scene/model_buffers.h"
 #include "model_fixture.h"
 #include "scene/model_buffers.h"
+#include "testing/recording_device.h"
 
 namespace kq {
 namespace {

@@ -1,14 +1,14 @@
 // Content file system: Windows-style names resolved on Linux, file and folder checks, the current
 // directory and the listing cache.
-#include "base/file_system.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "base/native_file_system.h"
 #include "support/temp_dir.h"
 
 namespace kq {
@@ -50,7 +50,7 @@ class FileSystemTest : public ::testing::Test {
   }
 
   testing::TempDir tmp;
-  FileSystem files{tmp.File("Data")};
+  NativeFileSystem files{tmp.File("Data")};
 };
 
 TEST_F(FileSystemTest, ResolvesWindowsNames) {
@@ -128,6 +128,29 @@ TEST_F(FileSystemTest, ReadsWholeFilesAndEmptiesOnFailure) {
   EXPECT_TRUE(bytes.empty());
 }
 
+TEST_F(FileSystemTest, OpensStreamsThatReadSeekAndKnowTheirSize) {
+  tmp.Write("Data/ten.bin", "0123456789");
+  std::unique_ptr<FileStream> stream = files.OpenFile("TEN.BIN");
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(stream->Size(), 10u);
+  uint8_t buffer[4] = {};
+  EXPECT_EQ(stream->Read(buffer, 4), 4);
+  EXPECT_EQ(std::string(buffer, buffer + 4), "0123");
+  ASSERT_TRUE(stream->Seek(8));
+  EXPECT_EQ(stream->Read(buffer, 4), 2);
+  EXPECT_EQ(stream->Read(buffer, 4), 0);
+  EXPECT_FALSE(stream->Seek(11));
+  ASSERT_TRUE(stream->Seek(2));
+  std::vector<uint8_t> rest;
+  ASSERT_TRUE(ReadRest(*stream, rest));
+  EXPECT_EQ(std::string(rest.begin(), rest.end()), "23456789");
+
+  EXPECT_EQ(files.OpenFile("Tex"), nullptr);
+  EXPECT_EQ(files.OpenFile("missing.bin"), nullptr);
+  ASSERT_EQ(mkfifo(tmp.File("Data/pipe.bin").c_str(), 0600), 0);
+  EXPECT_EQ(files.OpenFile("pipe.bin"), nullptr);  // and opening it does not block
+}
+
 TEST_F(FileSystemTest, ChangesItsOwnCurrentDirectory) {
   const std::string processDirectory = fs::current_path().string();
 
@@ -147,7 +170,7 @@ TEST_F(FileSystemTest, ChangesItsOwnCurrentDirectory) {
   EXPECT_EQ(files.CurrentDirectory(), "/");
   EXPECT_EQ(fs::current_path().string(), processDirectory);
 
-  FileSystem trailing(tmp.Path() + "/Data/");
+  NativeFileSystem trailing(tmp.Path() + "/Data/");
   EXPECT_EQ(trailing.CurrentDirectory(), tmp.File("Data"));
 }
 

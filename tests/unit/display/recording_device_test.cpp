@@ -1,6 +1,6 @@
 // Tests of the recording device's own logic (failure switches, kept contents, draw checks) and of
 // the vertex layouts and texture level rules both devices share.
-#include "display/recording_device.h"
+#include "testing/recording_device.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

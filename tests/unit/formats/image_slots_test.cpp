@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "display/recording_device.h"
 #include "formats/texture_image.h"
 #include "loading/image_loading.h"
 #include "render/image_textures.h"
@@ -18,6 +17,7 @@
 #include "support/psd_writer.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
+#include "testing/recording_device.h"
 #include "unit/formats/texture/image_files.h"
 
 namespace kq {

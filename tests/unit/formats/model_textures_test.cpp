@@ -1,7 +1,7 @@
 // Model textures: a KQP model's texture entries loaded into its slot's handles with the files' own
 // sizes, failed and refused textures, indices outside the table, reloading, and the player without
 // a device.
-#include "loading/model_texture_loading.h"
+#include "render/model_textures.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "display/recording_device.h"
 #include "loading/model_loading.h"
-#include "render/model_textures.h"
+#include "loading/model_texture_loading.h"
 #include "scene/model_slots.h"
 #include "support/kqi_writer.h"
 #include "support/kqp_writer.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
+#include "testing/recording_device.h"
 #include "unit/formats/texture/image_files.h"
 
 namespace kq {

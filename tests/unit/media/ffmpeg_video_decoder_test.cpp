@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "app/media_control.h"
+#include "base/native_file_system.h"
 #include "media/media_init.h"
 #include "media/media_player.h"
 #include "media/media_state.h"
@@ -21,6 +23,7 @@
 #include "support/temp_dir.h"
 #include "support/test_app.h"
 #include "support/video_clip.h"
+#include "testing/memory_file_system.h"
 
 namespace kq {
 namespace {
@@ -32,6 +35,12 @@ constexpr int RATE = 44100;
 constexpr int64_t STEP = 16666;
 // No clip of these tests lasts longer; a decoder still going then is hanging.
 constexpr int64_t LIMIT = 30000000;
+
+// Opens the clip at the native path `path` through the disk's file system.
+bool OpenClipFile(FfmpegVideoDecoder& decoder, const std::string& path) {
+  NativeFileSystem files("/");
+  return decoder.Open(files.OpenFile(path), path, RATE);
+}
 
 struct Played {
   int pictures = 0;  // picture changes seen
@@ -98,7 +107,7 @@ TEST_F(ClipTest, ClipsOfEachContainerDecodeAtTheirPaceWithSoundAndEnd) {
   for (const Case& c : cases) {
     std::string path = dir.File(c.file);
     ASSERT_TRUE(testing::MakeClip(path, c.options)) << c.file;
-    ASSERT_TRUE(decoder.Open(path, RATE)) << c.file;
+    ASSERT_TRUE(OpenClipFile(decoder, path)) << c.file;
     EXPECT_EQ(decoder.HasPicture(), !c.options.videoCodec.empty()) << c.file;
     EXPECT_EQ(decoder.HasSound(), !c.options.audioCodec.empty()) << c.file;
     Played played = PlayToEnd(decoder);
@@ -129,10 +138,35 @@ TEST(FfmpegSamples, TheSampleClipsPlayToTheirEnd) {
     std::string path = std::string(KQ_SAMPLES_DIR) + "/video/" + name;
     ASSERT_TRUE(std::filesystem::exists(path)) << path << " missing";
     FfmpegVideoDecoder decoder;
-    ASSERT_TRUE(decoder.Open(path, RATE)) << name;
+    ASSERT_TRUE(OpenClipFile(decoder, path)) << name;
     Played played = PlayToEnd(decoder);
     EXPECT_GT(played.pictures, 0) << name;
     EXPECT_GT(played.endedAt, 0) << name;
+  }
+}
+
+// The decoder reads through the stream it is given: the sample clips held in memory play as they
+// do from the disk.
+TEST(FfmpegSamples, ClipsPlayTheSameFromAStreamInMemory) {
+  for (const char* name : {"pygame_blue.mpg", "wpf_bee.wmv"}) {
+    std::string path = std::string(KQ_SAMPLES_DIR) + "/video/" + name;
+    std::vector<uint8_t> bytes = ReadFile(path);
+    ASSERT_FALSE(bytes.empty()) << path << " missing";
+    FfmpegVideoDecoder fromDisk;
+    ASSERT_TRUE(OpenClipFile(fromDisk, path)) << name;
+    Played expected = PlayToEnd(fromDisk);
+    MemoryFileSystem files("/clips");
+    files.AddFile(name, bytes);
+    FfmpegVideoDecoder fromMemory;
+    std::string inMemory = std::string("/clips/") + name;
+    ASSERT_TRUE(fromMemory.Open(files.OpenFile(inMemory), inMemory, RATE)) << name;
+    Played played = PlayToEnd(fromMemory);
+    EXPECT_EQ(played.pictures, expected.pictures) << name;
+    EXPECT_EQ(played.width, expected.width) << name;
+    EXPECT_EQ(played.height, expected.height) << name;
+    EXPECT_EQ(played.endedAt, expected.endedAt) << name;
+    EXPECT_EQ(played.soundRms, expected.soundRms) << name;
+    EXPECT_EQ(files.OpenCount(inMemory), 1) << name;
   }
 }
 
@@ -152,11 +186,11 @@ TEST_F(ClipTest, DamagedAndForeignFilesAreRefusedOrEndNeverHang) {
   ASSERT_FALSE(bee.empty()) << "wpf_bee.wmv missing under " << KQ_SAMPLES_DIR;
   dir.Write("bee.wmv", std::span(bee).first(600));  // inside its 985-byte header
   for (const char* name : {"head.avi", "garbage.avi", "song.mid", "empty.wmv", "list.m3u8", "missing.avi"}) {
-    EXPECT_FALSE(decoder.Open(dir.File(name), RATE)) << name;
+    EXPECT_FALSE(OpenClipFile(decoder, dir.File(name))) << name;
   }
-  EXPECT_FALSE(decoder.Open(dir.File("bee.wmv"), RATE));
+  EXPECT_FALSE(OpenClipFile(decoder, dir.File("bee.wmv")));
   // Cut in the middle: what is there plays, then the clip ends.
-  ASSERT_TRUE(decoder.Open(dir.File("half.avi"), RATE));
+  ASSERT_TRUE(OpenClipFile(decoder, dir.File("half.avi")));
   Played played = PlayToEnd(decoder);
   EXPECT_GT(played.pictures, 0);
   EXPECT_GT(played.endedAt, 0);
@@ -167,7 +201,7 @@ TEST_F(ClipTest, InTheMediaWindowAClipEndsWithTheStopNotification) {
   ASSERT_TRUE(testing::MakeClip(dir.File("clip.AVI"), {"mpeg4", "pcm_s16le", 64, 48, 10, 0.5, 440}));
   testing::TestApp player(dir.Path());
   player->videoDecoder = &decoder;
-  InitialiseMedia(*player);
+  InitialiseMedia(*player->media, *player->mixer, player->midiSynth, player->videoDecoder);
   ASSERT_TRUE(MediaPlay(*player, "clip.AVI", false));
   EXPECT_TRUE(player->videoPlaying);
   EXPECT_EQ(player->media->frame.width, 64);

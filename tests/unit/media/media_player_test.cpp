@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/main_loop.h"
+#include "app/media_control.h"
 #include "app/shell.h"
 #include "app/window_events.h"
 #include "loading/model_loading.h"
@@ -17,12 +18,12 @@
 #include "media/media_state.h"
 #include "media/mixer.h"
 #include "media/music_player.h"
-#include "media/null_media.h"
 #include "scene/model_slots.h"
 #include "support/kqp_writer.h"
 #include "support/midi_writer.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
+#include "testing/null_media.h"
 
 namespace kq {
 namespace {
@@ -34,7 +35,7 @@ struct MediaTest : ::testing::Test {
   MediaTest() : player(dir.Path()) {
     player->midiSynth = &synth;
     player->videoDecoder = &decoder;
-    InitialiseMedia(*player);
+    InitialiseMedia(*player->media, *player->mixer, player->midiSynth, player->videoDecoder);
   }
   void Mix(int frames) {
     std::vector<float> out(2 * static_cast<size_t>(frames));
@@ -245,11 +246,11 @@ TEST(MediaWithoutBackends, NothingPlaysAndNothingBreaks) {
   dir.Write("song.mid", testing::QuarterNoteSong(2));
   dir.Write("clip.AVI", "x");
   TestApp player(dir.Path());
-  InitialiseMedia(*player);
+  InitialiseMedia(*player->media, *player->mixer, player->midiSynth, player->videoDecoder);
   EXPECT_FALSE(MediaPlay(*player, "song.mid", true));
   EXPECT_FALSE(MediaPlay(*player, "clip.AVI", true));
   EXPECT_FALSE(player->videoPlaying);
-  MusicPlay(*player, "song.mid", true);
+  MusicPlay(*player->media, *player->files, "song.mid", true);
   EXPECT_STREQ(player->media->musicFile, "");
   UpdateMedia(*player);
 }

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "media/null_media.h"
 #include "support/midi_writer.h"
+#include "testing/null_media.h"
 
 namespace kq {
 namespace {

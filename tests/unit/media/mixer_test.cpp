@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "media/wav_reader.h"
+#include "formats/wav_reader.h"
 #include "support/wav_fixture.h"
 
 namespace kq {

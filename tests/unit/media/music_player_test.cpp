@@ -9,10 +9,10 @@
 #include "media/media_init.h"
 #include "media/media_state.h"
 #include "media/mixer.h"
-#include "media/null_media.h"
 #include "support/midi_writer.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
+#include "testing/null_media.h"
 
 namespace kq {
 namespace {
@@ -25,7 +25,7 @@ constexpr int SECOND = 44100;
 struct MusicTest : ::testing::Test {
   MusicTest() : player(dir.Path()) {
     player->midiSynth = &synth;
-    InitialiseMedia(*player);
+    InitialiseMedia(*player->media, *player->mixer, player->midiSynth, player->videoDecoder);
   }
   void Mix(int frames) {
     std::vector<float> out(2 * static_cast<size_t>(frames));
@@ -40,9 +40,9 @@ struct MusicTest : ::testing::Test {
 
 TEST_F(MusicTest, TheSameFileAskedForAgainDoesNotRestart) {
   dir.Write("song.mid", testing::QuarterNoteSong(8));  // four seconds
-  MusicPlay(*player, "song.mid", true);
+  MusicPlay(*player->media, *player->files, "song.mid", true);
   Mix(SECOND + 100);
-  MusicPlay(*player, "song.mid", true);
+  MusicPlay(*player->media, *player->files, "song.mid", true);
   Mix(SECOND);
   std::vector<SynthMessage> notes = synth.NoteOns();
   ASSERT_EQ(notes.size(), 5u);  // every half second, in order
@@ -50,25 +50,25 @@ TEST_F(MusicTest, TheSameFileAskedForAgainDoesNotRestart) {
 }
 
 TEST_F(MusicTest, AnUnreadableFileIsRememberedAndAskingAgainDoesNothing) {
-  MusicPlay(*player, "later.mid", true);
+  MusicPlay(*player->media, *player->files, "later.mid", true);
   EXPECT_STREQ(player->media->musicFile, "later.mid");
   EXPECT_FALSE(Midi().Playing(MIDI_PLAYER_MUSIC));
   dir.Write("later.mid", testing::QuarterNoteSong(2));
-  MusicPlay(*player, "later.mid", true);
+  MusicPlay(*player->media, *player->files, "later.mid", true);
   EXPECT_FALSE(Midi().Playing(MIDI_PLAYER_MUSIC));
   // Another name first, then it plays.
-  MusicStop(*player);
-  MusicPlay(*player, "later.mid", true);
+  MusicStop(*player->media);
+  MusicPlay(*player->media, *player->files, "later.mid", true);
   EXPECT_TRUE(Midi().Playing(MIDI_PLAYER_MUSIC));
 }
 
 TEST_F(MusicTest, RepeatsForeverOrPlaysOnce) {
   dir.Write("song.mid", testing::QuarterNoteSong(2));  // one second
   dir.Write("once.mid", testing::QuarterNoteSong(2));
-  MusicPlay(*player, "song.mid", true);
+  MusicPlay(*player->media, *player->files, "song.mid", true);
   Mix(3 * SECOND + 10);
   EXPECT_EQ(Midi().Loops(MIDI_PLAYER_MUSIC), 3u);
-  MusicPlay(*player, "once.mid", false);  // starts at the next beat of the one playing
+  MusicPlay(*player->media, *player->files, "once.mid", false);  // starts at the next beat of the one playing
   Mix(3 * SECOND);
   EXPECT_FALSE(Midi().Playing(MIDI_PLAYER_MUSIC));
   EXPECT_STREQ(player->media->musicFile, "once.mid");
@@ -76,9 +76,9 @@ TEST_F(MusicTest, RepeatsForeverOrPlaysOnce) {
 
 TEST_F(MusicTest, StopForgetsTheFileAndStopsAtTheNextBeat) {
   dir.Write("song.mid", testing::QuarterNoteSong(8));
-  MusicPlay(*player, "song.mid", true);
+  MusicPlay(*player->media, *player->files, "song.mid", true);
   Mix(SECOND / 4);
-  MusicStop(*player);
+  MusicStop(*player->media);
   EXPECT_STREQ(player->media->musicFile, "");
   EXPECT_TRUE(Midi().Playing(MIDI_PLAYER_MUSIC));
   Mix(SECOND / 2);
@@ -96,10 +96,10 @@ TEST(StandardMidiName, LowerCaseMidOrRmiAnywhere) {
 
 TEST_F(MusicTest, ANonStandardNameKeepsTheChannelsAsTheyWere) {
   dir.Write("SONG.MID", testing::QuarterNoteSong(2));
-  MusicPlay(*player, "SONG.MID", false);
+  MusicPlay(*player->media, *player->files, "SONG.MID", false);
   for (const SynthMessage& m : synth.messages) EXPECT_FALSE(m.command == 0xB0 && m.data1 == 121);
   dir.Write("song.mid", testing::QuarterNoteSong(2));
-  MusicPlay(*player, "song.mid", false);
+  MusicPlay(*player->media, *player->files, "song.mid", false);
   Mix(SECOND);
   int resets = 0;
   for (const SynthMessage& m : synth.messages)

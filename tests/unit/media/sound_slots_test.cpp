@@ -38,11 +38,11 @@ struct SoundTest : ::testing::Test {
 TEST_F(SoundTest, LoadingMarksTheSlotEvenWhenTheFileIsNoSound) {
   dir.Write("beep.wav", Beep());
   dir.Write("text.wav", "not a sound");
-  EXPECT_TRUE(LoadSound(*player, 1, "beep.wav"));
-  EXPECT_TRUE(LoadSound(*player, 2, "text.wav"));
-  EXPECT_TRUE(LoadSound(*player, 99, "missing.wav"));
-  EXPECT_FALSE(LoadSound(*player, 100, "beep.wav"));
-  EXPECT_FALSE(LoadSound(*player, -1, "beep.wav"));
+  EXPECT_TRUE(LoadSound(*player->sounds, *player->files, 1, "beep.wav"));
+  EXPECT_TRUE(LoadSound(*player->sounds, *player->files, 2, "text.wav"));
+  EXPECT_TRUE(LoadSound(*player->sounds, *player->files, 99, "missing.wav"));
+  EXPECT_FALSE(LoadSound(*player->sounds, *player->files, 100, "beep.wav"));
+  EXPECT_FALSE(LoadSound(*player->sounds, *player->files, -1, "beep.wav"));
   const SoundSlotTable& table = *player->sounds;
   EXPECT_TRUE(table.loaded[1] && table.loaded[2] && table.loaded[99]);
   EXPECT_FALSE(table.loaded[0]);
@@ -55,13 +55,13 @@ TEST_F(SoundTest, LoadingMarksTheSlotEvenWhenTheFileIsNoSound) {
 
 TEST_F(SoundTest, PlaysRotateOverSevenChannelsAndTheEighthCutsTheFirst) {
   dir.Write("beep.wav", Beep());
-  for (int slot = 1; slot <= 8; ++slot) LoadSound(*player, slot, "beep.wav");
+  for (int slot = 1; slot <= 8; ++slot) LoadSound(*player->sounds, *player->files, slot, "beep.wav");
   for (int slot = 1; slot <= 7; ++slot) {
     player->stepCount = static_cast<uint64_t>(10 + slot);
-    PlaySound(*player, slot);
+    PlaySound(*player->sounds, *player->mixer, player->stepCount, slot);
   }
   for (int channel = 1; channel <= 7; ++channel) EXPECT_TRUE(player->mixer->ChannelPlaying(channel));
-  PlaySound(*player, 8);
+  PlaySound(*player->sounds, *player->mixer, player->stepCount, 8);
   const std::vector<SoundPlay>& plays = player->sounds->plays;
   ASSERT_EQ(plays.size(), 8u);
   const int channels[] = {2, 3, 4, 5, 6, 7, 1, 2};
@@ -77,9 +77,10 @@ TEST_F(SoundTest, PlaysRotateOverSevenChannelsAndTheEighthCutsTheFirst) {
 
 TEST_F(SoundTest, PlaysOfASlotShareItsClip) {
   dir.Write("beep.wav", Beep());
-  LoadSound(*player, 4, "beep.wav");
+  LoadSound(*player->sounds, *player->files, 4, "beep.wav");
   const SharedSoundClip& clip = player->sounds->clips[4];
-  for (int k = 0; k < 3; ++k) PlaySound(*player, 4);  // channels 2, 3, 4
+  for (int k = 0; k < 3; ++k)
+    PlaySound(*player->sounds, *player->mixer, player->stepCount, 4);  // channels 2, 3, 4
   for (int channel = 2; channel <= 4; ++channel)
     EXPECT_EQ(player->mixer->ChannelClip(channel), clip) << channel;
   EXPECT_EQ(clip.use_count(), 4);
@@ -90,14 +91,16 @@ TEST_F(SoundTest, PlaysOfASlotShareItsClip) {
 
 TEST_F(SoundTest, UnloadedSlotsPlayNothingButABrokenLoadedSlotStillTakesAChannel) {
   dir.Write("beep.wav", Beep());
-  LoadSound(*player, 3, "beep.wav");
-  PlaySound(*player, 3);  // channel 2
-  PlaySound(*player, 4);  // not loaded: nothing, the counter stays
-  PlaySound(*player, 100);
+  LoadSound(*player->sounds, *player->files, 3, "beep.wav");
+  PlaySound(*player->sounds, *player->mixer, player->stepCount, 3);  // channel 2
+  PlaySound(*player->sounds, *player->mixer, player->stepCount, 4);  // not loaded: nothing, the counter stays
+  PlaySound(*player->sounds, *player->mixer, player->stepCount, 100);
   EXPECT_EQ(player->mixer->ChannelCounter(), 2);
-  LoadSound(*player, 5, "missing.wav");
-  for (int i = 0; i < 6; ++i) PlaySound(*player, 5);  // channels 3..7, then 1
-  PlaySound(*player, 5);                              // channel 2: the beep is cut, silence plays
+  LoadSound(*player->sounds, *player->files, 5, "missing.wav");
+  for (int i = 0; i < 6; ++i)
+    PlaySound(*player->sounds, *player->mixer, player->stepCount, 5);  // channels 3..7, then 1
+  // Channel 2: the beep is cut, silence plays.
+  PlaySound(*player->sounds, *player->mixer, player->stepCount, 5);
   EXPECT_FALSE(player->mixer->ChannelPlaying(2));
   EXPECT_EQ(player->sounds->plays.size(), 8u);
 }
@@ -114,23 +117,23 @@ TEST_F(SoundTest, ASoundReplacedWhileItPlaysGoesOnWithItsOldSamples) {
     for (int i = 0; i < frames; ++i) left.push_back(stereo[2 * i]);
     return left;
   };
-  LoadSound(*player, 1, "high.wav");
+  LoadSound(*player->sounds, *player->files, 1, "high.wav");
   std::weak_ptr<const SoundClip> first = player->sounds->clips[1];
-  PlaySound(*player, 1);
+  PlaySound(*player->sounds, *player->mixer, player->stepCount, 1);
   EXPECT_EQ(mixLeft(10), std::vector<float>(10, 0.5f));
 
   // The slot gets another sound, then one that is not there: the play goes on as it began, with
   // the clip the slot no longer holds.
-  LoadSound(*player, 1, "low.wav");
-  LoadSound(*player, 1, "missing.wav");
+  LoadSound(*player->sounds, *player->files, 1, "low.wav");
+  LoadSound(*player->sounds, *player->files, 1, "missing.wav");
   ASSERT_FALSE(first.expired());
   EXPECT_EQ(player->mixer->ChannelClip(2), first.lock());
   EXPECT_NE(player->sounds->clips[1], first.lock());
   EXPECT_EQ(mixLeft(10), std::vector<float>(10, 0.5f));
 
   // A play of the new sound sounds beside the rest of the old one, which ends at its own length.
-  LoadSound(*player, 1, "low.wav");
-  PlaySound(*player, 1);
+  LoadSound(*player->sounds, *player->files, 1, "low.wav");
+  PlaySound(*player->sounds, *player->mixer, player->stepCount, 1);
   std::vector<float> left = mixLeft(110);
   EXPECT_EQ(left[0], 0.25f);
   EXPECT_EQ(left[79], 0.25f);
@@ -158,11 +161,11 @@ TEST_F(SoundTest, AKqpModelFillsItsRowOfTheModelSoundTable) {
   EXPECT_FALSE(table.loaded[5][3]);
   EXPECT_FALSE(table.loaded[4][1]);
 
-  LoadModelSound(*player, 64, 1, "step.wav");  // outside the table: ignored
-  LoadModelSound(*player, 0, 100, "step.wav");
-  LoadModelSound(*player, 0, 0, "step.wav");
+  LoadModelSound(*player->modelSounds, *player->files, 64, 1, "step.wav");  // outside the table: ignored
+  LoadModelSound(*player->modelSounds, *player->files, 0, 100, "step.wav");
+  LoadModelSound(*player->modelSounds, *player->files, 0, 0, "step.wav");
   EXPECT_FALSE(table.loaded[0][0]);
-  ClearModelSounds(*player, 5);
+  ClearModelSounds(*player->modelSounds, 5);
   EXPECT_FALSE(table.loaded[5][1]);
   EXPECT_EQ(table.clips[5][1], nullptr);
 }

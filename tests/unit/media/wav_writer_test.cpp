@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "media/wav_reader.h"
+#include "formats/wav_reader.h"
 
 namespace kq {
 namespace {

@@ -10,7 +10,6 @@
 #include "app/main_loop.h"
 #include "app/movie_control.h"
 #include "base/fixed_text.h"
-#include "display/recording_device.h"
 #include "formats/image_slots.h"
 #include "formats/image_table.h"
 #include "formats/movie.h"
@@ -26,6 +25,7 @@
 #include "support/mx_writer.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
+#include "testing/recording_device.h"
 
 namespace kq {
 namespace {

@@ -12,7 +12,6 @@
 #include "app/display_control.h"
 #include "app/main_loop.h"
 #include "app/movie_control.h"
-#include "display/recording_device.h"
 #include "formats/image_slots.h"
 #include "formats/movie.h"
 #include "movie/movie_player.h"
@@ -25,6 +24,7 @@
 #include "support/kqv_writer.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
+#include "testing/recording_device.h"
 
 namespace kq {
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/main_loop.h"
+#include "app/media_control.h"
 #include "app/movie_control.h"
 #include "base/fixed_text.h"
 #include "base/matrix_math.h"
@@ -16,7 +17,6 @@
 #include "media/media_init.h"
 #include "media/media_player.h"
 #include "media/media_state.h"
-#include "media/null_media.h"
 #include "media/sound_slots.h"
 #include "scene/model_slots.h"
 #include "support/kqi_writer.h"
@@ -26,6 +26,7 @@
 #include "support/temp_dir.h"
 #include "support/test_app.h"
 #include "support/wav_fixture.h"
+#include "testing/null_media.h"
 
 namespace kq {
 namespace {
@@ -56,7 +57,7 @@ KqvObject Resource(int32_t kind, std::string file, std::vector<testing::KqvKey> 
 struct MoviePlayerTest : ::testing::Test {
   MoviePlayerTest() : player(dir.Path()) {
     player->midiSynth = &synth;
-    InitialiseMedia(*player);
+    InitialiseMedia(*player->media, *player->mixer, player->midiSynth, player->videoDecoder);
   }
 
   void Write(const std::string& name, const KqvMovie& movie) { dir.Write(name, testing::WriteKqv(movie)); }

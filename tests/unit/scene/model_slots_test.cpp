@@ -9,13 +9,13 @@
 #include "app/app_state.h"
 #include "base/cp932.h"
 #include "base/fixed_text.h"
-#include "display/recording_device.h"
 #include "loading/model_loading.h"
-#include "render/model_textures.h"
 #include "render/model_device_buffers.h"
+#include "render/model_textures.h"
 #include "support/kqp_writer.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
+#include "testing/recording_device.h"
 
 namespace kq {
 namespace {

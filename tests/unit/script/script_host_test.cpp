@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "base/file_system.h"
 #include "base/fixed_text.h"
 #include "base/key_table.h"
+#include "base/native_file_system.h"
 #include "formats/script_program.h"
 #include "scene/camera_light.h"
 #include "scene/model_slots.h"
@@ -97,7 +97,7 @@ struct ScriptHostTest : ::testing::Test {
   ScreenTextTable text;
   SceneLighting scene;
   KeyTable keys;
-  FileSystem files;
+  NativeFileSystem files;
   int32_t skinningLevel = 6;
   int32_t stepsRemaining = 0;
   Calls calls;

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/file_system.h"
+#include "base/native_file_system.h"
 #include "image_files.h"
 #include "loading/texture_loading.h"
 #include "support/kqi_writer.h"
@@ -30,7 +30,7 @@ TEST(TextureLoaderTest, ExtensionIsComparedExactly) {
 class TextureLoaderFilesTest : public ::testing::Test {
  protected:
   testing::TempDir dir;
-  FileSystem files{dir.Path()};
+  NativeFileSystem files{dir.Path()};
 
   bool Load(std::string_view name, TextureImage& image) {
     files.ForgetListings();

@@ -1,6 +1,6 @@
 // WAV reader: the chunk walk over many layouts, sample decoding for every playable format, float
 // data, formats that load but do not play, hostile sizes, and the real files in tests/data.
-#include "media/wav_reader.h"
+#include "formats/wav_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "base/file_system.h"
+#include "base/native_file_system.h"
 #include "support/wav_fixture.h"
 
 namespace kq {
@@ -299,7 +299,7 @@ TEST(WavReader, RealFiles) {
       {"raylib_boom.wav", 1, 1, 22050, 8, 13619, {1.0f - 1.0f / 128}},
       {"wpf_ringin.wav", 1, 1, 11025, 8, 9981, {(0x7B - 128) / 128.0f, (0x30 - 128) / 128.0f}},
   };
-  FileSystem files(SampleWavDir());
+  NativeFileSystem files(SampleWavDir());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     std::vector<uint8_t> bytes;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "media/sound_clip.h"
+#include "formats/sound_clip.h"
 
 namespace kq {
 

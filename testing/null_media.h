@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,9 +44,9 @@ class NullMidiSynth final : public MidiSynth {
 
 class NullVideoDecoder final : public VideoDecoder {
  public:
-  // Opens any file that exists and is not empty as a silent clip of `clipMicroseconds` with a
-  // 2 x 2 black picture.
-  bool Open(const std::string& nativePath, int outputRate) override;
+  // Opens any file that is not empty as a silent clip of `clipMicroseconds` with a 2 x 2 black
+  // picture.
+  bool Open(std::unique_ptr<FileStream> file, const std::string& name, int outputRate) override;
   bool Advance(int64_t clipMicroseconds, VideoFrame& frame) override;
   void Close() override { open = false; }
   MixerSource* Sound() override { return &silence_; }

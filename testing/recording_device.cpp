@@ -1,5 +1,5 @@
 // The recording device: call log, kept buffers and textures, failure switches.
-#include "display/recording_device.h"
+#include "testing/recording_device.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 // WAV reader: the chunk walk over the file image, the "fmt" fields, and the decoding of the "data"
 // chunk's samples to floats.
-#include "media/wav_reader.h"
+#include "formats/wav_reader.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The silent synthesiser and decoder.
-#include "media/null_media.h"
+#include "testing/null_media.h"
 
-#include <filesystem>
+#include "base/file_system.h"
 
 namespace kq {
 
@@ -29,12 +29,10 @@ std::vector<SynthMessage> NullMidiSynth::NoteOns() const {
   return notes;
 }
 
-bool NullVideoDecoder::Open(const std::string& nativePath, int) {
+bool NullVideoDecoder::Open(std::unique_ptr<FileStream> file, const std::string& name, int) {
   ++openCount;
-  lastPath = nativePath;
-  std::error_code error;
-  open = std::filesystem::is_regular_file(nativePath, error) &&
-         std::filesystem::file_size(nativePath, error) > 0;
+  lastPath = name;
+  open = file && file->Size() > 0;
   return open;
 }
 

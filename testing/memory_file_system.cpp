@@ -1,0 +1,202 @@
+// The file system in memory: path lookup over the added files and folders, streams over shared
+// bytes, and the open counts.
+#include "testing/memory_file_system.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace kq {
+namespace {
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+std::string Fold(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
+}
+
+std::string Join(const std::string& directory, std::string_view name) {
+  std::string path = directory;
+  if (path != "/") path += '/';
+  path += name;
+  return path;
+}
+
+std::string Parent(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+class MemoryStream final : public FileStream {
+ public:
+  explicit MemoryStream(std::shared_ptr<const std::vector<uint8_t>> bytes) : bytes_(std::move(bytes)) {}
+  uint64_t Size() const override { return bytes_->size(); }
+  int64_t Read(uint8_t* data, size_t size) override {
+    size_t count = std::min(size, bytes_->size() - position_);
+    if (count > 0) std::memcpy(data, bytes_->data() + position_, count);
+    position_ += count;
+    return static_cast<int64_t>(count);
+  }
+  bool Seek(uint64_t offset) override {
+    if (offset > bytes_->size()) return false;
+    position_ = static_cast<size_t>(offset);
+    return true;
+  }
+
+ private:
+  std::shared_ptr<const std::vector<uint8_t>> bytes_;
+  size_t position_ = 0;
+};
+
+}  // namespace
+
+MemoryFileSystem::MemoryFileSystem(std::string currentDirectory) : current_("/") {
+  directories_.insert("/");
+  current_ = Absolute(currentDirectory);
+  AddDirectory(current_);
+}
+
+std::string MemoryFileSystem::Absolute(std::string_view path) const {
+  std::string result = !path.empty() && path[0] == '/' ? std::string("/") : current_;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view part = path.substr(start, end - start);
+    if (part == "..") {
+      result = Parent(result);
+    } else if (!part.empty() && part != ".") {
+      result = Join(result, part);
+    }
+    start = end + 1;
+  }
+  return result;
+}
+
+void MemoryFileSystem::AddDirectory(std::string_view path) {
+  for (std::string directory = Absolute(path); directories_.insert(directory).second && directory != "/";) {
+    directory = Parent(directory);
+  }
+}
+
+void MemoryFileSystem::AddFile(std::string_view path, std::vector<uint8_t> bytes) {
+  std::string absolute = Absolute(path);
+  AddDirectory(Parent(absolute));
+  files_[absolute] = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+}
+
+void MemoryFileSystem::AddFile(std::string_view path, std::string_view text) {
+  AddFile(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+int MemoryFileSystem::OpenCount(std::string_view path) const {
+  auto it = opens_.find(std::string(path));
+  return it == opens_.end() ? 0 : it->second;
+}
+
+std::string MemoryFileSystem::MatchChild(const std::string& directory, std::string_view component,
+                                         Want want) const {
+  auto fits = [&](const std::string& path) {
+    bool file = files_.count(path) > 0;
+    bool folder = directories_.count(path) > 0;
+    return (want != Want::Directory && file) || (want != Want::File && folder);
+  };
+  std::string exact = Join(directory, component);
+  if (fits(exact)) return exact;
+  // Any case: the first child, in sorted order, whose folded name matches.
+  std::string folded = Fold(component);
+  std::string prefix = directory == "/" ? "/" : directory + "/";
+  std::set<std::string> candidates;
+  for (const auto& [path, bytes] : files_) {
+    if (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0) candidates.insert(path);
+  }
+  for (const std::string& path : directories_) {
+    if (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0) candidates.insert(path);
+  }
+  for (const std::string& path : candidates) {
+    std::string_view rest = std::string_view(path).substr(prefix.size());
+    if (rest.find('/') != std::string_view::npos) continue;
+    if (Fold(rest) == folded && fits(path)) return path;
+  }
+  return {};
+}
+
+std::string MemoryFileSystem::Lookup(std::string_view name, Want want) const {
+  if (name.empty() || name.find('\0') != std::string_view::npos) return {};
+  if (name.size() >= 2 && name[1] == ':' &&
+      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
+    name.remove_prefix(2);
+  }
+  bool absolute = !name.empty() && IsSeparator(name[0]);
+  bool trailing = !name.empty() && IsSeparator(name.back());
+  std::string path = absolute ? std::string("/") : current_;
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  for (size_t i = 0; i <= name.size(); ++i) {
+    if (i < name.size() && !IsSeparator(name[i])) continue;
+    std::string_view part = name.substr(start, i - start);
+    start = i + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (parts.empty()) {
+        path = Parent(path);
+      } else {
+        parts.pop_back();
+      }
+      continue;
+    }
+    parts.push_back(part);
+  }
+  if (parts.empty()) return want == Want::File ? std::string() : path;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    bool last = i + 1 == parts.size();
+    path = MatchChild(path, parts[i], last && !trailing ? want : Want::Directory);
+    if (path.empty()) return {};
+  }
+  return path;
+}
+
+std::string MemoryFileSystem::Resolve(std::string_view name) const { return Lookup(name, Want::Any); }
+
+bool MemoryFileSystem::FileExists(std::string_view name) const { return !Lookup(name, Want::File).empty(); }
+
+bool MemoryFileSystem::DirectoryExists(std::string_view name) const {
+  return !Lookup(name, Want::Directory).empty();
+}
+
+MemoryFileSystem::Bytes MemoryFileSystem::Open(std::string_view name) const {
+  std::string path = Lookup(name, Want::File);
+  if (path.empty()) return nullptr;
+  ++opens_[path];
+  return files_.at(path);
+}
+
+bool MemoryFileSystem::ReadFile(std::string_view name, std::vector<uint8_t>& out) const {
+  Bytes bytes = Open(name);
+  if (!bytes) {
+    out.clear();
+    return false;
+  }
+  out = *bytes;
+  return true;
+}
+
+std::unique_ptr<FileStream> MemoryFileSystem::OpenFile(std::string_view name) const {
+  Bytes bytes = Open(name);
+  if (!bytes) return nullptr;
+  return std::make_unique<MemoryStream>(std::move(bytes));
+}
+
+bool MemoryFileSystem::ChangeDirectory(std::string_view name) {
+  std::string path = Lookup(name, Want::Directory);
+  if (path.empty()) return false;
+  current_ = std::move(path);
+  return true;
+}
+
+}  // namespace kq
