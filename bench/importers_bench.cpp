@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/file_system.h"
-#include "loading/import_loading.h"
+#include "app/loading/import_loading.h"
 #include "scene/model_slots.h"
 #include "support/dxf_writer.h"
 #include "support/lwo_writer.h"

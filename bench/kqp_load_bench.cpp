@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "app/app_state.h"
-#include "loading/model_loading.h"
+#include "app/loading/model_loading.h"
 #include "scene/model_slots.h"
 #include "support/kqp_writer.h"
 #include "support/temp_dir.h"

@@ -16,7 +16,7 @@
 #include "display/graphics_device.h"
 #include "gl/egl_context.h"
 #include "gl/gl_device.h"
-#include "loading/texture_loading.h"
+#include "app/loading/texture_loading.h"
 #include "support/kqi_writer.h"
 #include "support/temp_dir.h"
 

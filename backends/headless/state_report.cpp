@@ -10,7 +10,7 @@
 #include "formats/kqb_model.h"
 #include "formats/movie.h"
 #include "formats/script_program.h"
-#include "loading/model_texture_loading.h"
+#include "app/loading/model_texture_loading.h"
 #include "media/media_state.h"
 #include "media/sound_slots.h"
 #include "movie/movie_keys.h"

@@ -8,8 +8,8 @@
 #include "base/fixed_text.h"
 #include "formats/kqb_reader.h"
 #include "formats/movie.h"
-#include "loading/kqb_loading.h"
-#include "loading/movie_loading.h"
+#include "app/loading/kqb_loading.h"
+#include "app/loading/movie_loading.h"
 #include "scene/model_slots.h"
 
 namespace kq {

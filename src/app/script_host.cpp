@@ -5,8 +5,8 @@
 #include "app/app_state.h"
 #include "app/show_message.h"
 #include "formats/image_slots.h"
-#include "loading/image_loading.h"
-#include "loading/model_loading.h"
+#include "app/loading/image_loading.h"
+#include "app/loading/model_loading.h"
 #include "render/camera_transforms.h"
 
 namespace kq {

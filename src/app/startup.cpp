@@ -11,8 +11,8 @@
 #include "base/cp932.h"
 #include "base/file_system.h"
 #include "formats/script_program.h"
-#include "loading/kqa_loading.h"
-#include "loading/kqs_loading.h"
+#include "app/loading/kqa_loading.h"
+#include "app/loading/kqs_loading.h"
 #include "media/media_init.h"
 #include "script/program_reset.h"
 

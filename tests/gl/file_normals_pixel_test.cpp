@@ -17,7 +17,7 @@
 #include "display/display_device.h"
 #include "gl/egl_context.h"
 #include "gl/gl_device.h"
-#include "loading/model_loading.h"
+#include "app/loading/model_loading.h"
 #include "render/render_frame.h"
 #include "scene/camera_light.h"
 #include "scene/model_slots.h"

@@ -11,7 +11,7 @@
 
 #include "model_draw_fixture.h"
 #include "app/frame.h"
-#include "loading/model_loading.h"
+#include "app/loading/model_loading.h"
 #include "model_draw_fixture.h"
 #include "render/model_drawing.h"
 #include "render/shadows_outlines.h"

@@ -10,7 +10,7 @@
 #include "anim2d/kqa_playback.h"
 #include "anim2d/kqa_slots.h"
 #include "base/matrix_math.h"
-#include "loading/kqa_loading.h"
+#include "app/loading/kqa_loading.h"
 #include "render/screen_primitives.h"
 #include "render_fixture.h"
 #include "support/kqa_writer.h"

@@ -9,7 +9,7 @@
 #include "app/app_state.h"
 #include "base/fixed_text.h"
 #include "formats/kqa_reader.h"
-#include "loading/kqa_loading.h"
+#include "app/loading/kqa_loading.h"
 #include "support/kqa_writer.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"

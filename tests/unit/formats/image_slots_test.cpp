@@ -11,7 +11,7 @@
 
 #include "app/app_state.h"
 #include "formats/texture_image.h"
-#include "loading/image_loading.h"
+#include "app/loading/image_loading.h"
 #include "render/image_textures.h"
 #include "support/kqi_writer.h"
 #include "support/psd_writer.h"

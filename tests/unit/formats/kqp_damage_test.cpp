@@ -10,7 +10,7 @@
 #include "base/cp932.h"
 #include "base/fixed_text.h"
 #include "formats/kqp_reader.h"
-#include "loading/model_loading.h"
+#include "app/loading/model_loading.h"
 #include "scene/model_slots.h"
 #include "support/kqp_writer.h"
 #include "support/temp_dir.h"

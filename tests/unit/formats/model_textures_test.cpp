@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "loading/model_loading.h"
-#include "loading/model_texture_loading.h"
+#include "app/loading/model_loading.h"
+#include "app/loading/model_texture_loading.h"
 #include "scene/model_slots.h"
 #include "support/kqi_writer.h"
 #include "support/kqp_writer.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "loading/import_loading.h"
+#include "app/loading/import_loading.h"
 #include "support/dxf_writer.h"
 #include "support/lwo_writer.h"
 #include "support/mqo_writer.h"

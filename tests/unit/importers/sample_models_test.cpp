@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "loading/model_loading.h"
+#include "app/loading/model_loading.h"
 #include "scene/model_slots.h"
 #include "unit/importers/importer_test_fixture.h"
 

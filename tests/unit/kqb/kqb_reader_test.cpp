@@ -10,7 +10,7 @@
 #include "animation/kqb_animation.h"
 #include "app/app_state.h"
 #include "base/fixed_text.h"
-#include "loading/kqb_loading.h"
+#include "app/loading/kqb_loading.h"
 #include "support/kqb_writer.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"

@@ -13,7 +13,7 @@
 #include "app/media_control.h"
 #include "app/shell.h"
 #include "app/window_events.h"
-#include "loading/model_loading.h"
+#include "app/loading/model_loading.h"
 #include "media/media_init.h"
 #include "media/media_state.h"
 #include "media/mixer.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "loading/model_loading.h"
+#include "app/loading/model_loading.h"
 #include "media/mixer.h"
 #include "media/model_sounds.h"
 #include "scene/model_slots.h"

@@ -13,7 +13,7 @@
 #include "base/matrix_math.h"
 #include "formats/image_slots.h"
 #include "formats/movie.h"
-#include "loading/movie_loading.h"
+#include "app/loading/movie_loading.h"
 #include "media/media_init.h"
 #include "media/media_player.h"
 #include "media/media_state.h"

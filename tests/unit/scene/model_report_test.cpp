@@ -4,7 +4,7 @@
 #include "app/app_state.h"
 #include "base/cp932.h"
 #include "headless/state_report.h"
-#include "loading/model_loading.h"
+#include "app/loading/model_loading.h"
 #include "scene/model_slots.h"
 #include "support/kqp_writer.h"
 #include "support/temp_dir.h"

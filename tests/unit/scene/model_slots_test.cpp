@@ -9,7 +9,7 @@
 #include "app/app_state.h"
 #include "base/cp932.h"
 #include "base/fixed_text.h"
-#include "loading/model_loading.h"
+#include "app/loading/model_loading.h"
 #include "render/model_device_buffers.h"
 #include "render/model_textures.h"
 #include "support/kqp_writer.h"

@@ -14,7 +14,7 @@
 #include "app/script_host.h"
 #include "base/fixed_text.h"
 #include "formats/script_program.h"
-#include "loading/kqs_loading.h"
+#include "app/loading/kqs_loading.h"
 #include "script/interpreter.h"
 #include "script/program_reset.h"
 #include "support/kqs_writer.h"

@@ -6,7 +6,7 @@
 
 #include "base/native_file_system.h"
 #include "image_files.h"
-#include "loading/texture_loading.h"
+#include "app/loading/texture_loading.h"
 #include "support/kqi_writer.h"
 #include "support/psd_writer.h"
 #include "support/temp_dir.h"

@@ -1,6 +1,6 @@
 // Import loading: the importer's record into the slot, then what each format needs around it —
 // normals, textures, MX's material images, and the clock restart of DXF and ROK.
-#include "loading/import_loading.h"
+#include "app/loading/import_loading.h"
 
 #include <utility>
 
@@ -14,8 +14,8 @@
 #include "importers/mqo_importer.h"
 #include "importers/mx_importer.h"
 #include "importers/rok_importer.h"
-#include "loading/image_loading.h"
-#include "loading/model_texture_loading.h"
+#include "app/loading/image_loading.h"
+#include "app/loading/model_texture_loading.h"
 #include "scene/model_normals.h"
 #include "scene/model_slots.h"
 

@@ -1,6 +1,6 @@
 // The load-model-file operation: one read through the content file system, the loader of the
 // file's extension, then the steps every format shares on whatever the slot then holds.
-#include "loading/model_loading.h"
+#include "app/loading/model_loading.h"
 
 #include <cstdint>
 #include <span>
@@ -14,9 +14,9 @@
 #include "base/cp932.h"
 #include "base/file_system.h"
 #include "formats/model_indices.h"
-#include "loading/import_loading.h"
-#include "loading/kqp_loading.h"
-#include "loading/x_loading.h"
+#include "app/loading/import_loading.h"
+#include "app/loading/kqp_loading.h"
+#include "app/loading/x_loading.h"
 #include "scene/bone_binding.h"
 #include "scene/model_slots.h"
 

@@ -1,5 +1,5 @@
 // X loading: the reader's full-capacity record into the slot and its first texture loaded.
-#include "loading/x_loading.h"
+#include "app/loading/x_loading.h"
 
 #include <utility>
 
@@ -7,7 +7,7 @@
 #include "app/show_message.h"
 #include "base/fixed_text.h"
 #include "formats/x_loader.h"
-#include "loading/model_texture_loading.h"
+#include "app/loading/model_texture_loading.h"
 #include "scene/model_slots.h"
 
 namespace kq {

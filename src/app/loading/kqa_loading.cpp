@@ -1,6 +1,6 @@
 // Loading a KQA file: the file read once, the reader's messages, the slot reset, the images through
 // the library loader and the anchors the older versions take from the image sizes.
-#include "loading/kqa_loading.h"
+#include "app/loading/kqa_loading.h"
 
 #include <cstdint>
 #include <string>
@@ -14,7 +14,7 @@
 #include "base/file_system.h"
 #include "base/fixed_text.h"
 #include "formats/kqa_reader.h"
-#include "loading/texture_loading.h"
+#include "app/loading/texture_loading.h"
 
 namespace kq {
 namespace {

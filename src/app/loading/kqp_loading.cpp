@@ -1,6 +1,6 @@
 // KQP loading: the reader's record into the slot, its messages shown, then normals, textures and
 // sounds, in the order a KQP load always had them.
-#include "loading/kqp_loading.h"
+#include "app/loading/kqp_loading.h"
 
 #include <utility>
 
@@ -8,7 +8,7 @@
 #include "app/show_message.h"
 #include "base/fixed_text.h"
 #include "formats/kqp_reader.h"
-#include "loading/model_texture_loading.h"
+#include "app/loading/model_texture_loading.h"
 #include "media/model_sounds.h"
 #include "scene/model_normals.h"
 #include "scene/model_slots.h"

@@ -1,5 +1,5 @@
 // Texture loads: the file read once, decoded by its reader, made into a device texture.
-#include "loading/texture_loading.h"
+#include "app/loading/texture_loading.h"
 
 #include <vector>
 

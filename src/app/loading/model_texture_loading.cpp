@@ -1,8 +1,8 @@
 // Model textures: the load-texture operation into a slot's handles, sizes into the record.
-#include "loading/model_texture_loading.h"
+#include "app/loading/model_texture_loading.h"
 
 #include "app/app_state.h"
-#include "loading/texture_loading.h"
+#include "app/loading/texture_loading.h"
 #include "render/model_textures.h"
 #include "scene/model_slots.h"
 

@@ -1,9 +1,9 @@
 // Image-slot loads: the table's entry bookkeeping around the load-texture operation.
-#include "loading/image_loading.h"
+#include "app/loading/image_loading.h"
 
 #include "app/app_state.h"
 #include "formats/image_slots.h"
-#include "loading/texture_loading.h"
+#include "app/loading/texture_loading.h"
 #include "render/image_textures.h"
 
 namespace kq {

@@ -1,5 +1,5 @@
 // Loading the start-up KQS program: the file read once, the reader's messages, the clock restart.
-#include "loading/kqs_loading.h"
+#include "app/loading/kqs_loading.h"
 
 #include <cstdint>
 #include <utility>

@@ -1,6 +1,6 @@
 // Loading a KQB file: the file read once, the reader's messages, the model into the slot, its
 // textures through the library loader, and the clock restart.
-#include "loading/kqb_loading.h"
+#include "app/loading/kqb_loading.h"
 
 #include <string>
 #include <utility>
@@ -13,7 +13,7 @@
 #include "base/fixed_text.h"
 #include "formats/kqb_model.h"
 #include "formats/kqb_reader.h"
-#include "loading/texture_loading.h"
+#include "app/loading/texture_loading.h"
 #include "render/kqb_textures.h"
 
 namespace kq {

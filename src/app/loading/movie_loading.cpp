@@ -1,5 +1,5 @@
 // Loading a movie file and the resources its objects and sound table name.
-#include "loading/movie_loading.h"
+#include "app/loading/movie_loading.h"
 
 #include <string>
 #include <vector>
@@ -16,10 +16,10 @@
 #include "formats/image_table.h"
 #include "formats/kqv_reader.h"
 #include "formats/movie.h"
-#include "loading/image_loading.h"
-#include "loading/kqa_loading.h"
-#include "loading/kqb_loading.h"
-#include "loading/model_loading.h"
+#include "app/loading/image_loading.h"
+#include "app/loading/kqa_loading.h"
+#include "app/loading/kqb_loading.h"
+#include "app/loading/model_loading.h"
 #include "media/sound_slots.h"
 #include "movie/movie_player.h"
 #include "scene/model_slots.h"
