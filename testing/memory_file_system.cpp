@@ -19,19 +19,6 @@ std::string Fold(std::string_view text) {
   return folded;
 }
 
-std::string Join(const std::string& directory, std::string_view name) {
-  std::string path = directory;
-  if (path != "/") path += '/';
-  path += name;
-  return path;
-}
-
-std::string Parent(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos || slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 class MemoryStream final : public FileStream {
  public:
   explicit MemoryStream(std::shared_ptr<const std::vector<uint8_t>> bytes) : bytes_(std::move(bytes)) {}
@@ -69,9 +56,9 @@ std::string MemoryFileSystem::Absolute(std::string_view path) const {
     if (end == std::string_view::npos) end = path.size();
     std::string_view part = path.substr(start, end - start);
     if (part == "..") {
-      result = Parent(result);
+      result = ParentPath(result);
     } else if (!part.empty() && part != ".") {
-      result = Join(result, part);
+      result = JoinPath(result, part);
     }
     start = end + 1;
   }
@@ -80,13 +67,13 @@ std::string MemoryFileSystem::Absolute(std::string_view path) const {
 
 void MemoryFileSystem::AddDirectory(std::string_view path) {
   for (std::string directory = Absolute(path); directories_.insert(directory).second && directory != "/";) {
-    directory = Parent(directory);
+    directory = ParentPath(directory);
   }
 }
 
 void MemoryFileSystem::AddFile(std::string_view path, std::vector<uint8_t> bytes) {
   std::string absolute = Absolute(path);
-  AddDirectory(Parent(absolute));
+  AddDirectory(ParentPath(absolute));
   files_[absolute] = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
 }
 
@@ -106,7 +93,7 @@ std::string MemoryFileSystem::MatchChild(const std::string& directory, std::stri
     bool folder = directories_.count(path) > 0;
     return (want != Want::Directory && file) || (want != Want::File && folder);
   };
-  std::string exact = Join(directory, component);
+  std::string exact = JoinPath(directory, component);
   if (fits(exact)) return exact;
   // Any case: the first child, in sorted order, whose folded name matches.
   std::string folded = Fold(component);
@@ -144,7 +131,7 @@ std::string MemoryFileSystem::Lookup(std::string_view name, Want want) const {
     if (part.empty() || part == ".") continue;
     if (part == "..") {
       if (parts.empty()) {
-        path = Parent(path);
+        path = ParentPath(path);
       } else {
         parts.pop_back();
       }

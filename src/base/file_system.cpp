@@ -1,4 +1,4 @@
-// Reading a file stream to its end.
+// Reading a file stream to its end, and the path arithmetic the file systems share.
 #include "base/file_system.h"
 
 #include <new>
@@ -28,6 +28,19 @@ bool ReadRest(FileStream& stream, std::vector<uint8_t>& out) {
     return false;
   }
   return true;
+}
+
+std::string JoinPath(const std::string& directory, std::string_view name) {
+  std::string path = directory;
+  if (path != "/") path += '/';
+  path += name;
+  return path;
+}
+
+std::string ParentPath(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0) return "/";
+  return path.substr(0, slash);
 }
 
 }  // namespace kq

@@ -61,4 +61,9 @@ class FileSystem {
 // read fails or the memory runs out.
 bool ReadRest(FileStream& stream, std::vector<uint8_t>& out);
 
+// `name` inside `directory` (an absolute path), and the folder holding `path` ("/" at the top):
+// the path arithmetic every file system of the player shares.
+std::string JoinPath(const std::string& directory, std::string_view name);
+std::string ParentPath(const std::string& path);
+
 }  // namespace kq

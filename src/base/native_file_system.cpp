@@ -74,19 +74,6 @@ std::string FoldCp932(std::string_view text) {
   return folded;
 }
 
-std::string Join(const std::string& directory, std::string_view name) {
-  std::string path = directory;
-  if (path != "/") path += '/';
-  path += name;
-  return path;
-}
-
-std::string Parent(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos || slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 int64_t Nanoseconds(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
 
 struct SplitName {
@@ -176,7 +163,7 @@ std::string NativeFileSystem::Lookup(std::string_view name, Want want) const {
     if (component == ".") continue;
     if (component == "..") {
       if (parts.empty()) {
-        path = Parent(path);
+        path = ParentPath(path);
       } else {
         parts.pop_back();
       }
@@ -191,7 +178,7 @@ std::string NativeFileSystem::Lookup(std::string_view name, Want want) const {
     Want wanted = last && !split.trailingSeparator ? want : Want::Directory;
     std::string entry = MatchComponent(path, parts[i], wanted);
     if (entry.empty()) return {};
-    path = Join(path, entry);
+    path = JoinPath(path, entry);
   }
   return path;
 }
@@ -210,7 +197,7 @@ std::string NativeFileSystem::MatchComponent(const std::string& directory, std::
     std::string candidates[2] = {std::string(component), Cp932ToUtf8(component)};
     for (const std::string& candidate : candidates) {
       struct stat st;
-      if (stat(Join(directory, candidate).c_str(), &st) != 0) continue;
+      if (stat(JoinPath(directory, candidate).c_str(), &st) != 0) continue;
       if (want == Want::Any || (want == Want::File && S_ISREG(st.st_mode)) ||
           (want == Want::Directory && S_ISDIR(st.st_mode))) {
         return candidate;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/binary_reader.h"
-#include "base/format_text.h"
+#include "base/message.h"
 
 namespace kq {
 namespace {
@@ -160,7 +160,7 @@ KqaReadResult ReadKqa(std::span<const uint8_t> bytes, std::string_view displayNa
   const std::string name(displayName);
   if (bytes.size() < 3 || bytes[0] != 'K' || bytes[1] != 'Q' || bytes[2] != 'A') {
     result.status = KqaReadStatus::NotKqa;
-    result.messages.push_back({FormatText("%s は、ＫＱＡ形式ではありません。", name.c_str())});
+    result.messages.push_back({FormatMessage("%s は、ＫＱＡ形式ではありません。", name.c_str())});
     return result;
   }
   // A file that ends within the version counts as the oldest version.
@@ -169,13 +169,13 @@ KqaReadResult ReadKqa(std::span<const uint8_t> bytes, std::string_view displayNa
   if (version <= KQA_OLDEST_REFUSED) {
     result.status = KqaReadStatus::TooOld;
     result.messages.push_back(
-        {FormatText("ＫＱＡ形式のバージョンが古いので\n読み込むことができません。\n\n%s", name.c_str())});
+        {FormatMessage("ＫＱＡ形式のバージョンが古いので\n読み込むことができません。\n\n%s", name.c_str())});
     return result;
   }
   if (version >= KQA_NEWEST_REFUSED) {
     result.status = KqaReadStatus::TooNew;
     result.messages.push_back(
-        {FormatText("ＫＱＡ形式のバージョンが新しいので\n読み込むことができません。\n最新版へ"
+        {FormatMessage("ＫＱＡ形式のバージョンが新しいので\n読み込むことができません。\n最新版へ"
                     "バージョンアップして下さい。\n\n%s",
                     name.c_str())});
     return result;

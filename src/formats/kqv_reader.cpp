@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/binary_reader.h"
-#include "base/format_text.h"
+#include "base/message.h"
 #include "formats/movie.h"
 
 namespace kq {
@@ -155,7 +155,7 @@ KqvReadResult ReadKqv(Movie& movie, std::span<const uint8_t> bytes, std::string_
   char magic[3] = {};
   if (!reader.ReadBytes(magic, 3) || std::memcmp(magic, "KQV", 3) != 0) {
     result.status = KqvReadStatus::NotKqv;
-    result.messages.push_back({FormatText("%s\nこのファイルは、ＫＱＶ形式ではありません。", name.c_str())});
+    result.messages.push_back({FormatMessage("%s\nこのファイルは、ＫＱＶ形式ではありません。", name.c_str())});
     return result;
   }
   int32_t version = movie.version;
@@ -165,11 +165,11 @@ KqvReadResult ReadKqv(Movie& movie, std::span<const uint8_t> bytes, std::string_
   if (version <= KQV_OLDEST_REFUSED) {
     result.status = KqvReadStatus::TooOld;
     result.messages.push_back(
-        {FormatText("ＫＱＶ形式のバージョンが古いので\n読み込むことができません。\n\n%s  Ver %4.3f",
+        {FormatMessage("ＫＱＶ形式のバージョンが古いので\n読み込むことができません。\n\n%s  Ver %4.3f",
                     name.c_str(), shown)});
   } else if (version > KQV_VERSION) {
     result.status = KqvReadStatus::TooNew;
-    result.messages.push_back({FormatText(
+    result.messages.push_back({FormatMessage(
         "ＫＱＶ形式のバージョンが新しいので\n読み込むことができません。\n最新版へバージョンアップして下さい。"
         "\n\n%s  Ver %4.3f",
         name.c_str(), shown)});
