@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/ascii_case.h"
 #include "base/matrix_math.h"
 #include "formats/mszip.h"
 #include "formats/x_mesh_collapse.h"
@@ -24,18 +25,6 @@ uint32_t Load32(const uint8_t* p) {
   uint32_t value;
   std::memcpy(&value, p, 4);
   return value;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 // Where an object stands decides which objects inside it are read.

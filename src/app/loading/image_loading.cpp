@@ -2,8 +2,8 @@
 #include "app/loading/image_loading.h"
 
 #include "app/app_state.h"
-#include "formats/image_slots.h"
 #include "app/loading/texture_loading.h"
+#include "formats/image_slots.h"
 #include "render/image_textures.h"
 
 namespace kq {

@@ -5,8 +5,10 @@
 #include <utility>
 
 #include "app/app_state.h"
-#include "app/show_message.h"
 #include "app/frame_clock.h"
+#include "app/loading/image_loading.h"
+#include "app/loading/model_texture_loading.h"
+#include "app/show_message.h"
 #include "formats/image_slots.h"
 #include "formats/image_table.h"
 #include "importers/dxf_importer.h"
@@ -14,8 +16,6 @@
 #include "importers/mqo_importer.h"
 #include "importers/mx_importer.h"
 #include "importers/rok_importer.h"
-#include "app/loading/image_loading.h"
-#include "app/loading/model_texture_loading.h"
 #include "scene/model_normals.h"
 #include "scene/model_slots.h"
 

@@ -9,12 +9,13 @@
 
 #include "anim2d/kqa_slots.h"
 #include "app/app_state.h"
+#include "app/loading/content_file.h"
+#include "app/loading/texture_loading.h"
 #include "app/show_message.h"
 #include "base/cp932.h"
 #include "base/file_system.h"
 #include "base/fixed_text.h"
 #include "formats/kqa_reader.h"
-#include "app/loading/texture_loading.h"
 
 namespace kq {
 namespace {
@@ -45,16 +46,9 @@ void LoadKqaImage(AppState& app, int slot, int index, std::string_view fileName)
 
 bool LoadKqa(AppState& app, int slot, std::string_view fileName) {
   if (!ValidSlot(slot)) return false;
-  if (fileName.empty()) {
-    ShowMessage(app, "ファイル名が指定されていません。");
-    return false;
-  }
-  const std::string name = Cp932ToUtf8(fileName);
   std::vector<uint8_t> bytes;
-  if (app.files == nullptr || !app.files->ReadFile(fileName, bytes)) {
-    ShowMessage(app, FormatMessage("%s を開くことができませんでした。", name.c_str()));
-    return false;
-  }
+  if (!ReadContentFile(app, fileName, bytes)) return false;
+  const std::string name = Cp932ToUtf8(fileName);
   KqaReadResult read = ReadKqa(bytes, name);
   if (read.status == KqaReadStatus::NotKqa) {
     ShowMessages(app, read.messages);

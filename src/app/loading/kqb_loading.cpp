@@ -7,29 +7,23 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/loading/content_file.h"
+#include "app/loading/texture_loading.h"
 #include "app/show_message.h"
 #include "base/cp932.h"
 #include "base/file_system.h"
 #include "base/fixed_text.h"
 #include "formats/kqb_model.h"
 #include "formats/kqb_reader.h"
-#include "app/loading/texture_loading.h"
 #include "render/kqb_textures.h"
 
 namespace kq {
 
 bool LoadKqb(AppState& app, int slot, std::string_view fileName) {
   if (slot < 0 || slot >= MAX_KQB_SLOTS) return false;
-  if (fileName.empty()) {
-    ShowMessage(app, "ファイル名が指定されていません。");
-    return false;
-  }
-  const std::string name = Cp932ToUtf8(fileName);
   std::vector<uint8_t> bytes;
-  if (app.files == nullptr || !app.files->ReadFile(fileName, bytes)) {
-    ShowMessage(app, FormatMessage("%s を開くことができませんでした。", name.c_str()));
-    return false;
-  }
+  if (!ReadContentFile(app, fileName, bytes)) return false;
+  const std::string name = Cp932ToUtf8(fileName);
   KqbReadResult read = ReadKqb(bytes, name);
   for (const Message& message : read.messages) ShowMessage(app, message.text);
   if (read.status != KqbReadStatus::Read && read.status != KqbReadStatus::NoLayout) return false;
@@ -45,7 +39,7 @@ bool LoadKqb(AppState& app, int slot, std::string_view fileName) {
   s.active = 1;
   CopyToField(m.fileName, fileName);
   m.fillMode = 2;
-  DeviceHandle (&textures)[MAX_KQB_TEXTURES] = app.kqbTextures->textures[slot];
+  DeviceHandle(&textures)[MAX_KQB_TEXTURES] = app.kqbTextures->textures[slot];
   for (int i = 0; i < m.textureCount && i < MAX_KQB_TEXTURES; ++i) {
     KqbTextureEntry& entry = m.textures[i];
     if (entry.used != 1) continue;

@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "app/app_state.h"
+#include "app/loading/model_texture_loading.h"
 #include "app/show_message.h"
 #include "base/fixed_text.h"
 #include "formats/kqp_reader.h"
-#include "app/loading/model_texture_loading.h"
 #include "media/model_sounds.h"
 #include "scene/model_normals.h"
 #include "scene/model_slots.h"

@@ -10,30 +10,19 @@
 #include "animation/motion_playback.h"
 #include "app/app_state.h"
 #include "app/frame_clock.h"
-#include "app/show_message.h"
-#include "base/cp932.h"
-#include "base/file_system.h"
-#include "formats/model_indices.h"
 #include "app/loading/import_loading.h"
 #include "app/loading/kqp_loading.h"
 #include "app/loading/x_loading.h"
+#include "app/show_message.h"
+#include "base/ascii_case.h"
+#include "base/cp932.h"
+#include "base/file_system.h"
+#include "formats/model_indices.h"
 #include "scene/bone_binding.h"
 #include "scene/model_slots.h"
 
 namespace kq {
 namespace {
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // Runs the loader the extension names on the file's bytes; an unknown extension loads nothing.
 void LoadByExtension(AppState& app, int slot, std::string_view fileName, std::span<const uint8_t> bytes) {

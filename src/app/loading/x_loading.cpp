@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "app/app_state.h"
+#include "app/loading/model_texture_loading.h"
 #include "app/show_message.h"
 #include "base/fixed_text.h"
 #include "formats/x_loader.h"
-#include "app/loading/model_texture_loading.h"
 #include "scene/model_slots.h"
 
 namespace kq {
