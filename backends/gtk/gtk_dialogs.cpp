@@ -20,13 +20,13 @@ std::string ValidUtf8(const std::string& text) {
 // GTK's own wording for a button, in the user's language.
 const char* GtkText(const char* text) { return g_dgettext("gtk30", text); }
 
-GtkMessageType MessageTypeOf(MessageIcon icon) {
+GtkMessageType MessageTypeOf(MessageKind icon) {
   switch (icon) {
-    case MessageIcon::Error:
+    case MessageKind::Error:
       return GTK_MESSAGE_ERROR;
-    case MessageIcon::Warning:
+    case MessageKind::Warning:
       return GTK_MESSAGE_WARNING;
-    case MessageIcon::None:
+    case MessageKind::Plain:
       break;
   }
   return GTK_MESSAGE_OTHER;
@@ -34,13 +34,13 @@ GtkMessageType MessageTypeOf(MessageIcon icon) {
 
 // GTK 3's message box draws no picture for its type: the icon goes in front of the text, in the
 // box that holds the text.
-void AddIcon(GtkWidget* dialog, MessageIcon icon) {
-  if (icon == MessageIcon::None) return;
+void AddIcon(GtkWidget* dialog, MessageKind icon) {
+  if (icon == MessageKind::Plain) return;
   GtkWidget* textArea = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
   GtkWidget* row = gtk_widget_get_parent(textArea);
   if (row == nullptr || !GTK_IS_BOX(row)) return;
   GtkWidget* image = gtk_image_new_from_icon_name(
-      icon == MessageIcon::Error ? "dialog-error" : "dialog-warning", GTK_ICON_SIZE_DIALOG);
+      icon == MessageKind::Error ? "dialog-error" : "dialog-warning", GTK_ICON_SIZE_DIALOG);
   gtk_widget_set_valign(image, GTK_ALIGN_START);
   gtk_box_pack_start(GTK_BOX(row), image, FALSE, FALSE, 0);
   gtk_box_reorder_child(GTK_BOX(row), image, 0);
@@ -49,7 +49,7 @@ void AddIcon(GtkWidget* dialog, MessageIcon icon) {
 
 // A modal box owned by `owner` (none once the window is gone), captioned `caption`; returns the
 // response.
-int RunBox(GtkWidget* owner, GtkButtonsType buttons, GtkResponseType defaultResponse, MessageIcon icon,
+int RunBox(GtkWidget* owner, GtkButtonsType buttons, GtkResponseType defaultResponse, MessageKind icon,
            const std::string& text, const std::string& caption) {
   GtkWidget* dialog =
       gtk_message_dialog_new(owner != nullptr ? GTK_WINDOW(owner) : nullptr,
@@ -73,7 +73,7 @@ void DeleteExtension(gpointer data) { delete static_cast<std::string*>(data); }
 
 }  // namespace
 
-void GtkShell::ShowMessage(const std::string& utf8Text, const std::string& utf8Caption, MessageIcon icon) {
+void GtkShell::ShowMessage(const std::string& utf8Text, const std::string& utf8Caption, MessageKind icon) {
   if (!gtkReady_) {
     std::fprintf(stderr, "kqplayer: %s\n", utf8Text.c_str());
     return;
@@ -84,7 +84,7 @@ void GtkShell::ShowMessage(const std::string& utf8Text, const std::string& utf8C
 bool GtkShell::AskYesNo(const std::string& utf8Text, const std::string& utf8Caption) {
   if (!gtkReady_) return false;
   // Yes is the default button, as in the Windows box.
-  return RunBox(window_, GTK_BUTTONS_YES_NO, GTK_RESPONSE_YES, MessageIcon::None, utf8Text, utf8Caption) ==
+  return RunBox(window_, GTK_BUTTONS_YES_NO, GTK_RESPONSE_YES, MessageKind::Plain, utf8Text, utf8Caption) ==
          GTK_RESPONSE_YES;
 }
 

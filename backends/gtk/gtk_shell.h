@@ -39,7 +39,7 @@ class GtkShell final : public Shell {
   bool CreateMainWindow(int clientWidth, int clientHeight) override;
   void DestroyMainWindow() override;
   void SetTitle(const std::string& utf8Title) override;
-  void ShowMessage(const std::string& utf8Text, const std::string& utf8Caption, MessageIcon icon) override;
+  void ShowMessage(const std::string& utf8Text, const std::string& utf8Caption, MessageKind icon) override;
   bool AskYesNo(const std::string& utf8Text, const std::string& utf8Caption) override;
   std::string OpenFileDialog(const std::string& extension, const std::string& utf8Title,
                              const std::string& initialDirectory) override;

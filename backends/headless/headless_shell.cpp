@@ -8,13 +8,13 @@ namespace kq {
 namespace {
 
 // How the box would have looked, for the log: nothing for a plain message.
-const char* IconNote(MessageIcon icon) {
+const char* IconNote(MessageKind icon) {
   switch (icon) {
-    case MessageIcon::Error:
+    case MessageKind::Error:
       return " (error)";
-    case MessageIcon::Warning:
+    case MessageKind::Warning:
       return " (warning)";
-    case MessageIcon::None:
+    case MessageKind::Plain:
       break;
   }
   return "";
@@ -22,7 +22,7 @@ const char* IconNote(MessageIcon icon) {
 
 }  // namespace
 
-void HeadlessShell::ShowMessage(const std::string& utf8Text, const std::string&, MessageIcon icon) {
+void HeadlessShell::ShowMessage(const std::string& utf8Text, const std::string&, MessageKind icon) {
   uint64_t step = stepCounter_ != nullptr ? *stepCounter_ : 0;
   messages_.push_back({step, utf8Text, icon});
   std::fprintf(stderr, "kqheadless: message at step %llu%s: %s\n", static_cast<unsigned long long>(step),

@@ -14,7 +14,7 @@ namespace kq {
 struct RecordedMessage {
   uint64_t step = 0;
   std::string text;  // UTF-8
-  MessageIcon icon = MessageIcon::None;
+  MessageKind icon = MessageKind::Plain;
 };
 
 class HeadlessShell final : public Shell {
@@ -25,7 +25,7 @@ class HeadlessShell final : public Shell {
   bool CreateMainWindow(int, int) override { return true; }
   void DestroyMainWindow() override {}
   void SetTitle(const std::string& utf8Title) override { title_ = utf8Title; }
-  void ShowMessage(const std::string& utf8Text, const std::string& utf8Caption, MessageIcon icon) override;
+  void ShowMessage(const std::string& utf8Text, const std::string& utf8Caption, MessageKind icon) override;
   bool AskYesNo(const std::string&, const std::string&) override { return true; }
   std::string OpenFileDialog(const std::string&, const std::string&, const std::string&) override;
   void OpenUrl(const std::string& url) override { openedUrls_.push_back(url); }

@@ -30,7 +30,7 @@ void ShowDeviceError(AppState& app, uint32_t code, int kind) {
   if (app.display.fatalError) return;
   bool fatal = IsFatalDeviceError(code, kind);
   std::string text = DeviceErrorText(code, kind);
-  MessageIcon icon = fatal ? MessageIcon::Error : MessageIcon::Warning;
+  MessageKind icon = fatal ? MessageKind::Error : MessageKind::Warning;
   if (app.shell != nullptr) app.shell->ShowMessage(text, app.title, icon);
   if (app.clock != nullptr) RestartFrameClock(app.frame, *app.clock);
   if (fatal) {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "base/message.h"
+
 namespace kq {
 
 enum class ShellEventKind {
@@ -22,9 +24,6 @@ enum class ShellEventKind {
   Close,          // the close box, or a close request
 };
 
-// The icon of a message box: plain messages have none; device errors carry one by their kind.
-enum class MessageIcon { None, Warning, Error };
-
 struct ShellEvent {
   ShellEventKind kind = ShellEventKind::Close;
   int code = 0;
@@ -42,7 +41,7 @@ class Shell {
   virtual void SetTitle(const std::string& utf8Title) = 0;
 
   // Modal box with an OK button and the given icon.
-  virtual void ShowMessage(const std::string& utf8Text, const std::string& utf8Caption, MessageIcon icon) = 0;
+  virtual void ShowMessage(const std::string& utf8Text, const std::string& utf8Caption, MessageKind icon) = 0;
   // Modal Yes/No box; true for Yes.
   virtual bool AskYesNo(const std::string& utf8Text, const std::string& utf8Caption) = 0;
   // Open-file dialog with one filter for `extension`; returns the chosen file's absolute path, or

@@ -7,7 +7,7 @@
 namespace kq {
 
 void ShowMessage(AppState& app, const std::string& utf8Text) {
-  if (app.shell != nullptr) app.shell->ShowMessage(utf8Text, DEFAULT_TITLE, MessageIcon::None);
+  if (app.shell != nullptr) app.shell->ShowMessage(utf8Text, DEFAULT_TITLE, MessageKind::Plain);
   RestartFrameClock(app.frame, *app.clock);
 }
 

@@ -128,7 +128,7 @@ TEST_F(DisplayDeviceTest, FailedResetIsFatalAndShownOnce) {
   ASSERT_EQ(player.shell.messages.size(), 1u);
   EXPECT_EQ(player.shell.messages[0], "Could not reset the Direct3D device.");
   EXPECT_EQ(player.shell.captions[0], " demo");
-  EXPECT_EQ(player.shell.icons[0], MessageIcon::Error);
+  EXPECT_EQ(player.shell.icons[0], MessageKind::Error);
   EXPECT_TRUE(App().display.fatalError);
   EXPECT_TRUE(App().quit);
   PresentFrame(App());
@@ -197,7 +197,7 @@ TEST_F(DisplayDeviceTest, ErrorKindsAndMessages) {
   EXPECT_EQ(player.shell.messages[2], "A serious problem occured inside the display driver.");
   // Warnings for what the player goes on after; the error icon for what ends it.
   EXPECT_THAT(player.shell.icons,
-              ::testing::ElementsAre(MessageIcon::Warning, MessageIcon::Warning, MessageIcon::Error));
+              ::testing::ElementsAre(MessageKind::Warning, MessageKind::Warning, MessageKind::Error));
   EXPECT_STREQ(DeviceErrorMessage(DEVICE_ERROR_NO_COMPATIBLE_DEVICES),
                "ビデオカードが、DirectX 9 に対応していない可能性があります。\n使用できる Direct3D "
                "デバイスが、見つかりませんでした。");

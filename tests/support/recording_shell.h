@@ -20,7 +20,7 @@ class RecordingShell final : public Shell {
   }
   void DestroyMainWindow() override { windowOpen = false; }
   void SetTitle(const std::string& utf8Title) override { title = utf8Title; }
-  void ShowMessage(const std::string& utf8Text, const std::string& utf8Caption, MessageIcon icon) override {
+  void ShowMessage(const std::string& utf8Text, const std::string& utf8Caption, MessageKind icon) override {
     messages.push_back(utf8Text);
     captions.push_back(utf8Caption);
     icons.push_back(icon);
@@ -59,7 +59,7 @@ class RecordingShell final : public Shell {
   std::string title;
   std::vector<std::string> messages;
   std::vector<std::string> captions;
-  std::vector<MessageIcon> icons;
+  std::vector<MessageKind> icons;
   std::vector<std::string> questions;
   bool answerYes = true;
   std::vector<Dialog> dialogs;

@@ -92,7 +92,7 @@ TEST_F(LoopTest, AMessageBoxRestartsTheClock) {
   EXPECT_TRUE(trace.empty());
   ASSERT_EQ(player.shell.captions.size(), 1u);
   EXPECT_EQ(player.shell.captions[0], " KQ Player 2005");
-  EXPECT_EQ(player.shell.icons[0], MessageIcon::None);
+  EXPECT_EQ(player.shell.icons[0], MessageKind::Plain);
 }
 
 TEST_F(LoopTest, EachStepSetsTheDefaultCameraAndLight) {

@@ -95,7 +95,7 @@ TEST(Startup, FailedWindowShowsTheMessageAndExitsWithMinusOne) {
   EXPECT_EQ(RunApplication(*player), -1);
   ASSERT_EQ(player.shell.messages.size(), 1u);
   EXPECT_EQ(player.shell.messages[0], "初期化に失敗しました。");
-  EXPECT_EQ(player.shell.icons[0], MessageIcon::None);
+  EXPECT_EQ(player.shell.icons[0], MessageKind::Plain);
 }
 
 // The desktop window makes the device; here it makes none (the test player has no device).
@@ -110,10 +110,10 @@ TEST(Startup, WindowWithoutDeviceShowsTheDeviceErrorThenTheFailureAndExitsWithMi
   EXPECT_EQ(player.shell.messages[0],
             "ビデオカードが、DirectX 9 に対応していない可能性があります。\n使用できる Direct3D "
             "デバイスが、見つかりませんでした。");
-  EXPECT_EQ(player.shell.icons[0], MessageIcon::Error);
+  EXPECT_EQ(player.shell.icons[0], MessageKind::Error);
   EXPECT_EQ(player.shell.captions[0], " KQ Player 2005");
   EXPECT_EQ(player.shell.messages[1], "初期化に失敗しました。");
-  EXPECT_EQ(player.shell.icons[1], MessageIcon::None);
+  EXPECT_EQ(player.shell.icons[1], MessageKind::Plain);
   EXPECT_EQ(player.shell.captions[1], " KQ Player 2005");
   EXPECT_FALSE(player.shell.windowOpen);  // the fatal error closed the window
   EXPECT_EQ(player->runMode, 0);          // nothing was started
