@@ -9,7 +9,7 @@
 #include "animation/mesh_corners.h"
 #include "app/step_animations.h"
 #include "base/matrix_math.h"
-#include "model_fixture.h"
+#include "player_model_fixture.h"
 
 namespace kq {
 namespace {
@@ -59,7 +59,7 @@ TEST(PackDiffuse, TruncatesEachChannelAndMasksRgb) {
   for (const Case& c : cases) EXPECT_EQ(c.packed, PackDiffuse(c.color));
 }
 
-class Deformation : public testing::ModelFixture {
+class Deformation : public testing::PlayerModelFixture {
  protected:
   // Root and bone 1 at the origin; bone 1's single key moves it by `offset`.
   void MovingBone(Vec3 offset) {

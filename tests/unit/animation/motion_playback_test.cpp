@@ -9,7 +9,7 @@
 #include "app/step_animations.h"
 #include "base/matrix_math.h"
 #include "base/playback_advance.h"
-#include "model_fixture.h"
+#include "player_model_fixture.h"
 
 namespace kq {
 namespace {
@@ -40,7 +40,7 @@ TEST(PlaybackAdvance, HookSeesTheFrameBeforeTheWrap) {
   EXPECT_EQ(0, frame);
 }
 
-class MotionPlayback : public testing::ModelFixture {};
+class MotionPlayback : public testing::PlayerModelFixture {};
 
 TEST_F(MotionPlayback, StepsShowEveryFrameOfTheMotionInALoop) {
   record->motionCount = 2;
