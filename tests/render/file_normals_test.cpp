@@ -9,10 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "model_draw_fixture.h"
 #include "app/frame.h"
 #include "app/loading/model_loading.h"
-#include "model_draw_fixture.h"
+#include "player_draw_fixture.h"
 #include "render/model_drawing.h"
 #include "render/shadows_outlines.h"
 #include "render/staging_buffer.h"
@@ -53,7 +52,7 @@ Vertex VertexAt(const std::vector<uint8_t>& bytes, uint64_t index, uint32_t stri
 
 float Length(const Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
-class FileNormals : public testing::ModelDrawFixture {
+class FileNormals : public testing::PlayerModelDrawFixture {
  protected:
   FileNormals() {
     dir.Write("cube.x", testing::WriteXText(testing::CubePairX()));

@@ -8,20 +8,29 @@
 #include <memory>
 
 #include "animation/kqb_animation.h"
+#include "display/display_device.h"
+#include "formats/kqb_model.h"
+#include "render/kqb_textures.h"
 #include "render/screen_primitives.h"
-#include "render_fixture.h"
+#include "render/screen_text.h"
+#include "render/text_font.h"
+#include "testing/recording_device.h"
 
 namespace kq {
 namespace {
 
+// The KQB slots and their textures drawing into a RecordingDevice of a W x H back buffer, with the
+// 2D scale the text font takes from that size.
 template <int W, int H>
-class KqbDrawingAt : public testing::RenderTest {
+class KqbDrawingAt : public ::testing::Test {
  protected:
-  KqbDrawingAt() : testing::RenderTest(W, H) {}
+  KqbDrawingAt() : device(PresentParameters{W, H, false}) {
+    CreateTextFont(TextTarget{text, font, &device, W, H}, 1.0f);
+  }
 
   // A model with three bent points, one group and one triangle, in slot `slot`.
   KqbModel& NewModel(int slot = 0) {
-    KqbSlot& s = App().kqb->slots[slot];
+    KqbSlot& s = kqb->slots[slot];
     s.model = std::make_unique<KqbModel>();
     s.active = 1;
     KqbModel& m = *s.model;
@@ -40,17 +49,23 @@ class KqbDrawingAt : public testing::RenderTest {
     face.corners[2] = {2, 0, 0, 0};
     m.kqbFaces = {face};
     m.kqbFaceCount = 1;
-    SetKqbPosition(*App().kqb, slot, 100.0f, 50.0f);
+    SetKqbPosition(*kqb, slot, 100.0f, 50.0f);
     return m;
   }
   std::vector<std::vector<ScreenVertex>> Triangles() {
     std::vector<std::vector<ScreenVertex>> out;
-    for (const DeviceCall* call : Calls(DeviceOp::DrawPrimitiveUP)) {
+    for (const DeviceCall* call : device.CallsOf(DeviceOp::DrawPrimitiveUP)) {
       EXPECT_EQ(static_cast<uint32_t>(PrimitiveType::TriangleList), call->key);
       out.push_back(call->VerticesAs<ScreenVertex>());
     }
     return out;
   }
+
+  RecordingDevice device;
+  ScreenTextTable text;
+  TextFont font;
+  std::unique_ptr<KqbSlotTable> kqb = std::make_unique<KqbSlotTable>();
+  std::unique_ptr<KqbTextureTable> kqbTextures = std::make_unique<KqbTextureTable>();
 };
 
 using KqbDrawing = KqbDrawingAt<640, 480>;
@@ -59,9 +74,9 @@ using KqbDrawingLarge = KqbDrawingAt<1280, 960>;
 TEST_F(KqbDrawing, BentPointsAreOffsetTruncatedAndColouredByTheGroup) {
   KqbModel& m = NewModel();
   m.modelColor[0] = 127.5f;
-  SetKqbRotation(*App().kqb, 0, 45.0f);  // neither changes the picture
-  SetKqbScale(*App().kqb, 0, 3.0f, 3.0f);
-  DrawKqbModels(*App().device, *App().kqb, *App().kqbTextures, ScreenScaleOf(App().text));
+  SetKqbRotation(*kqb, 0, 45.0f);  // neither changes the picture
+  SetKqbScale(*kqb, 0, 3.0f, 3.0f);
+  DrawKqbModels(device, *kqb, *kqbTextures, ScreenScaleOf(text));
   auto tris = Triangles();
   ASSERT_EQ(1u, tris.size());
   ASSERT_EQ(3u, tris[0].size());
@@ -77,7 +92,7 @@ TEST_F(KqbDrawing, BentPointsAreOffsetTruncatedAndColouredByTheGroup) {
 TEST_F(KqbDrawing, VertexColoursReplaceTheGroupColour) {
   KqbModel& m = NewModel();
   m.useVertexColors = 1;
-  DrawKqbModels(*App().device, *App().kqb, *App().kqbTextures, ScreenScaleOf(App().text));
+  DrawKqbModels(device, *kqb, *kqbTextures, ScreenScaleOf(text));
   auto tris = Triangles();
   ASSERT_EQ(1u, tris.size());
   EXPECT_EQ(0xFF643200u, tris[0][0].diffuse);
@@ -102,13 +117,13 @@ TEST_F(KqbDrawing, FansHiddenGroupsAndBrokenFacesInOrder) {
   m.kqbFaces.insert(m.kqbFaces.begin(), second);
   m.kqbFaces.insert(m.kqbFaces.end(), {hidden, unused, line, stray});
   m.kqbFaceCount = static_cast<int32_t>(m.kqbFaces.size());
-  DrawKqbModels(*App().device, *App().kqb, *App().kqbTextures, ScreenScaleOf(App().text));
+  DrawKqbModels(device, *kqb, *kqbTextures, ScreenScaleOf(text));
   auto tris = Triangles();
   // Group 0's triangle first, then group 2's: group order, not face order.
   ASSERT_EQ(2u, tris.size());
   EXPECT_FLOAT_EQ(120.0f, tris[0][0].x);
   EXPECT_FLOAT_EQ(101.0f, tris[1][0].x);
-  for (const DeviceCall* call : Calls(DeviceOp::DrawPrimitiveUP)) {
+  for (const DeviceCall* call : device.CallsOf(DeviceOp::DrawPrimitiveUP)) {
     EXPECT_EQ(FILL_SOLID, call->state.renderStates[static_cast<int>(RenderState::FillMode)]);
     EXPECT_EQ(1u, call->state.renderStates[static_cast<int>(RenderState::AlphaBlendEnable)]);
   }
@@ -116,14 +131,14 @@ TEST_F(KqbDrawing, FansHiddenGroupsAndBrokenFacesInOrder) {
 
 TEST_F(KqbDrawing, EmptyAndInactiveSlotsDrawNothing) {
   NewModel(5);
-  App().kqb->slots[5].active = 0;
-  DrawKqbModels(*App().device, *App().kqb, *App().kqbTextures, ScreenScaleOf(App().text));
+  kqb->slots[5].active = 0;
+  DrawKqbModels(device, *kqb, *kqbTextures, ScreenScaleOf(text));
   EXPECT_TRUE(Triangles().empty());
 }
 
 TEST_F(KqbDrawingLarge, VirtualPointsAreScaledToTheBackBuffer) {
   NewModel();
-  DrawKqbModels(*App().device, *App().kqb, *App().kqbTextures, ScreenScaleOf(App().text));
+  DrawKqbModels(device, *kqb, *kqbTextures, ScreenScaleOf(text));
   auto tris = Triangles();
   ASSERT_EQ(1u, tris.size());
   EXPECT_FLOAT_EQ(240.0f, tris[0][0].x);

@@ -1,23 +1,20 @@
-// A player drawing into a RecordingDevice, with small models set up directly in its slots, and
-// readers of the recorded draws.
+// The model tables (or, for the tests that need one, a whole player) drawing into a
+// RecordingDevice, with small models set up directly in the slots, and readers of the recorded
+// draws.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <initializer_list>
-#include <memory>
+#include <type_traits>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/step_animations.h"
-#include "base/clock.h"
-#include "base/native_file_system.h"
 #include "formats/model_record.h"
 #include "render/model_device_buffers.h"
 #include "render/model_textures.h"
 #include "scene/model_slots.h"
 #include "scene/slot_resources.h"
-#include "support/recording_shell.h"
+#include "support/model_tables.h"
 #include "support/temp_dir.h"
 #include "testing/recording_device.h"
 
@@ -32,16 +29,11 @@ inline void ExpectNear3(const Vec3& expected, const Vec3& actual, float toleranc
   EXPECT_NEAR(expected.z, actual.z, tolerance) << what;
 }
 
-class ModelDrawFixture : public ::testing::Test {
+// `Host` holds the slots: ModelTables, or a TestApp (a player in the fixture's folder).
+template <class Host>
+class ModelDrawFixtureOn : public ::testing::Test {
  protected:
-  ModelDrawFixture() : files(dir.Path()) {
-    Platform platform;
-    platform.clock = &clock;
-    platform.shell = &shell;
-    platform.files = &files;
-    platform.device = &device;
-    app = std::make_unique<AppState>(platform);
-  }
+  ModelDrawFixtureOn() : app(MakeHost()) { app->device = &device; }
 
   // A fresh model in `slot` (plain record, no groups, no geometry).
   ModelRecord& NewModel(int slot) {
@@ -94,9 +86,6 @@ class ModelDrawFixture : public ::testing::Test {
     AddFace(r, {0, 1, 2, 3}, group);
   }
 
-  // The drawn-frame stage of the animation: buffers of a changed draw mode, matrices, deformation.
-  void Deform() { DeformModels(*app); }
-
   std::vector<const DeviceCall*> Draws(DeviceOp op) const { return device.CallsOf(op); }
   std::vector<const DeviceCall*> UpDraws() const { return device.CallsOf(DeviceOp::DrawPrimitiveUP); }
   // Every vertex of the user-pointer triangle-list draws, in call order.
@@ -110,11 +99,19 @@ class ModelDrawFixture : public ::testing::Test {
   }
 
   TempDir dir;
-  VirtualClock clock;
-  RecordingShell shell;
-  NativeFileSystem files;
   RecordingDevice device;
-  std::unique_ptr<AppState> app;
+  Host app;
+
+ private:
+  Host MakeHost() {
+    if constexpr (std::is_default_constructible_v<Host>) {
+      return Host();
+    } else {
+      return Host(dir.Path());
+    }
+  }
 };
+
+using ModelDrawFixture = ModelDrawFixtureOn<ModelTables>;
 
 }  // namespace kq::testing

@@ -9,7 +9,7 @@
 
 #include "app/frame.h"
 #include "base/matrix_math.h"
-#include "model_draw_fixture.h"
+#include "player_draw_fixture.h"
 #include "render/staging_buffer.h"
 #include "scene/model_buffers.h"
 
@@ -21,7 +21,7 @@ using testing::SameVec3;
 
 constexpr int SLOT = 3;
 
-class ModelDrawing : public testing::ModelDrawFixture {};
+class ModelDrawing : public testing::PlayerModelDrawFixture {};
 
 TEST_F(ModelDrawing, QuadGivesFanMirrorCopiesAndBackFacesInThatOrder) {
   ModelRecord& r = NewModel(SLOT);
@@ -344,7 +344,7 @@ TEST_F(ModelDrawing, GroupTooLargeForTheStagingBufferIsDrawnInBatchesAtFaceBound
 }
 
 // Draw modes 1 to 3 draw the buffers the deformation made on the device.
-class BufferDrawing : public testing::ModelDrawFixture {
+class BufferDrawing : public testing::PlayerModelDrawFixture {
  protected:
   ModelRecord& TwoGroupModel(int drawMode) {
     ModelRecord& r = NewModel(SLOT);

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/frame.h"
 #include "base/matrix_math.h"
 #include "model_draw_fixture.h"
 #include "render/shadows_outlines.h"

@@ -8,7 +8,6 @@
 #include <set>
 #include <utility>
 
-#include "app/frame.h"
 #include "model_draw_fixture.h"
 #include "render/model_drawing.h"
 #include "render/staging_buffer.h"

@@ -5,31 +5,29 @@
 #include <gtest/gtest.h>
 
 #include "anim2d/kqa_slots.h"
-#include "app/app_state.h"
+#include <memory>
+
+#include "anim2d/kqa_slot_table.h"
 #include "base/matrix_math.h"
-#include "support/temp_dir.h"
-#include "support/test_app.h"
 
 namespace kq {
 namespace {
 
 class KqaPlayback : public ::testing::Test {
  protected:
-  KqaPlayback() : player(dir.Path()) {
-    ResetKqaSlot(*player->kqa, 0);
-    animation = KqaAnimationOf(*player->kqa, 0);
+  KqaPlayback() {
+    ResetKqaSlot(*kqa, 0);
+    animation = KqaAnimationOf(*kqa, 0);
     animation->playing = 1;
   }
-  AppState& App() { return *player; }
   std::vector<KqaKey>& Keys(int part) { return animation->parts[part].keyLists[0].keys; }
   void Step() {
-    StepKqaAnimations(*App().kqa);
-    UpdateKqaAnimations(*App().kqa);
+    StepKqaAnimations(*kqa);
+    UpdateKqaAnimations(*kqa);
   }
   const KqaPartValues& Part(int p) { return animation->parts[p].current; }
 
-  testing::TempDir dir;
-  testing::TestApp player;
+  std::unique_ptr<KqaSlotTable> kqa = std::make_unique<KqaSlotTable>();
   KqaAnimation* animation = nullptr;
 };
 
@@ -40,7 +38,7 @@ TEST_F(KqaPlayback, KeyedVisibilityShowsFramesBeforeTheHidingKey) {
   hidden.visible = 0;
   Keys(1) = {shown, hidden};
   // The first step moves frame 0 to 1; evaluate frame 0 first by hand.
-  UpdateKqaAnimations(*App().kqa);
+  UpdateKqaAnimations(*kqa);
   EXPECT_EQ(1, Part(1).visible);
   for (int frame = 1; frame < 120; ++frame) {
     Step();
@@ -59,7 +57,7 @@ TEST_F(KqaPlayback, ValuesAreSplinedAndImagesSwitchAtTheKey) {
   b.image = 2;
   Keys(1) = {a, b};
   animation->currentFrame = 15;
-  UpdateKqaAnimations(*App().kqa);
+  UpdateKqaAnimations(*kqa);
   EXPECT_EQ(0, animation->parts[1].poseKey);
   EXPECT_FLOAT_EQ(0.5f, animation->parts[1].poseBlend);
   // Two keys: prev = next2 = the other key, so the spline gives the midpoint at t = 0.5.
@@ -68,7 +66,7 @@ TEST_F(KqaPlayback, ValuesAreSplinedAndImagesSwitchAtTheKey) {
   EXPECT_FLOAT_EQ(2.0f, Part(1).scaleX);
   EXPECT_EQ(0, Part(1).image);
   animation->currentFrame = 45;  // wrap segment from key 1 back to key 0
-  UpdateKqaAnimations(*App().kqa);
+  UpdateKqaAnimations(*kqa);
   EXPECT_EQ(1, animation->parts[1].poseKey);
   EXPECT_EQ(2, Part(1).image);
 }
@@ -93,12 +91,12 @@ TEST_F(KqaPlayback, OvershootingColoursAreClampedAndTruncated) {
       {0, 0.5f, 127},  // raw 127.5, truncated
   };
   for (const Case& c : cases) {
-    EvaluateKqaPart(*App().kqa, 0, 1, c.key, c.t);
+    EvaluateKqaPart(*kqa, 0, 1, c.key, c.t);
     EXPECT_EQ(c.r, Part(1).r) << c.key;
   }
   for (int frame = 0; frame < 60; ++frame) {
     animation->currentFrame = frame;
-    UpdateKqaAnimations(*App().kqa);
+    UpdateKqaAnimations(*kqa);
     EXPECT_GE(Part(1).r, 0) << frame;
     EXPECT_LE(Part(1).r, 255) << frame;
   }
@@ -121,10 +119,10 @@ TEST_F(KqaPlayback, EmptyAndSingleKeyLists) {
 }
 
 TEST_F(KqaPlayback, HiddenAnimationsKeepCountingInactiveSlotsDoNot) {
-  HideAllKqa(*App().kqa);
+  HideAllKqa(*kqa);
   for (int i = 0; i < 3; ++i) Step();
   EXPECT_EQ(3, animation->currentFrame);
-  App().kqa->slots[0].active = 0;
+  kqa->slots[0].active = 0;
   Step();
   EXPECT_EQ(3, animation->currentFrame);
 }
@@ -151,7 +149,7 @@ TEST_F(KqaPlayback, TheStepChainsThePartMatricesThroughTheParents) {
   child.y = 2.0f;
   Keys(1) = {parent};
   Keys(2) = {child};
-  KqaSlot& slot = App().kqa->slots[0];
+  KqaSlot& slot = kqa->slots[0];
   const struct {
     bool imageZero;  // without an image 0 ever loaded, every part stays where it is
     Vec3 parentOrigin;
@@ -159,7 +157,7 @@ TEST_F(KqaPlayback, TheStepChainsThePartMatricesThroughTheParents) {
   } cases[] = {{true, {10, 20, 0}, {11, 22, 0}}, {false, {0, 0, 0}, {0, 0, 0}}};
   for (const auto& c : cases) {
     slot.imageZeroLoaded = c.imageZero;
-    UpdateKqaAnimations(*App().kqa);
+    UpdateKqaAnimations(*kqa);
     const Vec3 p = TransformPoint({0, 0, 0}, slot.chainedMatrices[1]);
     const Vec3 q = TransformPoint({0, 0, 0}, slot.chainedMatrices[2]);
     EXPECT_FLOAT_EQ(c.parentOrigin.x, p.x) << c.imageZero;

@@ -1,4 +1,5 @@
-// Two-bone skinning, the normal recompute and the buffers of draw modes 0 to 3.
+// Two-bone skinning, the normal recompute and the buffers of draw modes 0 to 3, and the motion
+// frames the player's steps show.
 #include "animation/bone_deformation.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,7 @@
 #include "animation/mesh_corners.h"
 #include "app/step_animations.h"
 #include "base/matrix_math.h"
-#include "model_fixture.h"
+#include "player_model_fixture.h"
 
 namespace kq {
 namespace {
@@ -59,7 +60,7 @@ TEST(PackDiffuse, TruncatesEachChannelAndMasksRgb) {
   for (const Case& c : cases) EXPECT_EQ(c.packed, PackDiffuse(c.color));
 }
 
-class Deformation : public testing::ModelFixture {
+class Deformation : public testing::PlayerModelFixture {
  protected:
   // Root and bone 1 at the origin; bone 1's single key moves it by `offset`.
   void MovingBone(Vec3 offset) {
@@ -334,6 +335,27 @@ TEST_F(Deformation, DamagedIndicesStayInsideTheTables) {
     Step();
     EXPECT_EQ(0, record->skin[0].bone1);
   }
+}
+
+// The player's steps advance the slots' motions (and nothing while a video clip plays).
+class MotionSteps : public testing::PlayerModelFixture {};
+
+TEST_F(MotionSteps, StepsShowEveryFrameOfTheMotionInALoop) {
+  record->motionCount = 2;
+  record->motions[1].frameCount = 4;
+  record->currentFrame = 2;
+  ASSERT_TRUE(SelectModelMotion(*app->models, SLOT, 1));
+  std::vector<int32_t> shown;
+  for (int step = 0; step < 6; ++step) {
+    StepAnimations(*app);
+    shown.push_back(record->currentFrame);
+  }
+  EXPECT_EQ((std::vector<int32_t>{1, 2, 3, 0, 1, 2}), shown);
+
+  // Nothing advances while a video clip plays.
+  app->videoPlaying = true;
+  StepAnimations(*app);
+  EXPECT_EQ(2, record->currentFrame);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include "app/step_animations.h"
 #include "base/matrix_math.h"
-#include "model_fixture.h"
+#include "player_model_fixture.h"
 #include "scene/bone_binding.h"
 
 namespace kq {
@@ -95,7 +95,7 @@ std::vector<Vec3> FaceNormals(const ModelRecord& record) {
   return out;
 }
 
-class DeformationReference : public testing::ModelFixture {
+class DeformationReference : public testing::PlayerModelFixture {
  protected:
   // A bent, scaled and twisted mesh: a 12 x 8 grid of shared vertices in quads and triangles,
   // bound to a chain of keyed bones with every kind of weight, including damaged bone indices.

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/step_animations.h"
-#include "model_fixture.h"
+#include "player_model_fixture.h"
 #include "scene/model_buffers.h"
 #include "testing/recording_device.h"
 
@@ -41,7 +41,7 @@ std::vector<uint16_t> Indices(const std::vector<uint8_t>& bytes) {
   return out;
 }
 
-class DeviceBuffers : public testing::ModelFixture {
+class DeviceBuffers : public testing::PlayerModelFixture {
  protected:
   DeviceBuffers() { app->skinningLevel = 6; }
 

@@ -1,18 +1,19 @@
-// Small in-memory models for the animation tests: a player with one model slot whose geometry,
-// bones and keys are set directly.
+// Small in-memory models for the animation tests: the model tables (or, for the tests that step a
+// player, a whole player) with one model slot whose geometry, bones and keys are set directly.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <type_traits>
 #include <vector>
 
 #include "formats/model_record.h"
 #include "render/model_device_buffers.h"
 #include "scene/model_slots.h"
 #include "scene/slot_resources.h"
+#include "support/model_tables.h"
 #include "support/temp_dir.h"
-#include "support/test_app.h"
 
 namespace kq::testing {
 
@@ -36,11 +37,13 @@ inline void ExpectVec3(const Vec3& expected, const Vec3& actual, const char* wha
   EXPECT_EQ(expected.z, actual.z) << what;
 }
 
-class ModelFixture : public ::testing::Test {
+// `Host` holds the slots: ModelTables, or a TestApp (a player in the fixture's folder).
+template <class Host>
+class ModelFixtureOn : public ::testing::Test {
  protected:
   static constexpr int SLOT = 5;
 
-  ModelFixture() : app(dir.Path()) {
+  ModelFixtureOn() : app(MakeHost()) {
     Model3_Init(*app->models, SLOT);
     record = SlotRecord(*app->models, SLOT);
     resources = SlotResourcesOf(*app->models, SLOT);
@@ -108,9 +111,20 @@ class ModelFixture : public ::testing::Test {
   }
 
   TempDir dir;
-  TestApp app;
+  Host app;
   ModelRecord* record = nullptr;
   SlotResources* resources = nullptr;
+
+ private:
+  Host MakeHost() {
+    if constexpr (std::is_default_constructible_v<Host>) {
+      return Host();
+    } else {
+      return Host(dir.Path());
+    }
+  }
 };
+
+using ModelFixture = ModelFixtureOn<ModelTables>;
 
 }  // namespace kq::testing

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <vector>
 
-#include "app/step_animations.h"
 #include "base/matrix_math.h"
 #include "base/playback_advance.h"
 #include "model_fixture.h"
@@ -41,24 +40,6 @@ TEST(PlaybackAdvance, HookSeesTheFrameBeforeTheWrap) {
 }
 
 class MotionPlayback : public testing::ModelFixture {};
-
-TEST_F(MotionPlayback, StepsShowEveryFrameOfTheMotionInALoop) {
-  record->motionCount = 2;
-  record->motions[1].frameCount = 4;
-  record->currentFrame = 2;
-  ASSERT_TRUE(SelectModelMotion(*app->models, SLOT, 1));
-  std::vector<int32_t> shown;
-  for (int step = 0; step < 6; ++step) {
-    StepAnimations(*app);
-    shown.push_back(record->currentFrame);
-  }
-  EXPECT_EQ((std::vector<int32_t>{1, 2, 3, 0, 1, 2}), shown);
-
-  // Nothing advances while a video clip plays.
-  app->videoPlaying = true;
-  StepAnimations(*app);
-  EXPECT_EQ(2, record->currentFrame);
-}
 
 TEST_F(MotionPlayback, LocateMotionKeys) {
   struct Case {

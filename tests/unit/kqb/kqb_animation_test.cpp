@@ -7,10 +7,8 @@
 #include <cmath>
 #include <memory>
 
-#include "app/app_state.h"
 #include "base/matrix_math.h"
-#include "support/temp_dir.h"
-#include "support/test_app.h"
+#include "formats/kqb_model.h"
 
 namespace kq {
 namespace {
@@ -19,12 +17,10 @@ constexpr float EPS = 1e-4f;
 
 class KqbAnimation : public ::testing::Test {
  protected:
-  KqbAnimation() : player(dir.Path()) {}
-  AppState& App() { return *player; }
 
   // A model of `bones` bones, each with one motion of 60 frames and no keys, in slot `slot`.
   KqbModel& NewModel(int slot, int bones) {
-    KqbSlot& s = App().kqb->slots[slot];
+    KqbSlot& s = kqb->slots[slot];
     s.model = std::make_unique<KqbModel>();
     s.active = 1;
     KqbModel& m = *s.model;
@@ -40,12 +36,12 @@ class KqbAnimation : public ::testing::Test {
   }
   static void SingleKey(KqbModel& m, int bone, KqbKey key) { m.kqbBones[bone].keyLists[0].keys = {key}; }
   void Bend() {
-    App().frame.stepsRemaining = 0;
-    StepKqbModels(*App().kqb, App().frame.stepsRemaining);
+    stepsRemaining = 0;
+    StepKqbModels(*kqb, stepsRemaining);
   }
 
-  testing::TempDir dir;
-  testing::TestApp player;
+  std::unique_ptr<KqbSlotTable> kqb = std::make_unique<KqbSlotTable>();
+  int stepsRemaining = 0;  // the frame clock's steps left in the running batch
 };
 
 void ExpectMatrixNear(const Matrix4& want, const Matrix4& got) {
@@ -84,7 +80,7 @@ TEST_F(KqbAnimation, RestTurnsNegativelyAndKeysPositively) {
   key.rotation = 30.0f;
   SingleKey(m, 1, key);
   Bend();
-  const KqbSlot& s = App().kqb->slots[0];
+  const KqbSlot& s = kqb->slots[0];
   ExpectMatrixNear(MatrixMultiply(MatrixRotationZ(-30.0f), MatrixTranslation(5, 7, 0)), s.kqbRestMatrices[1]);
   ExpectMatrixNear(MatrixMultiply(MatrixRotationZ(30.0f), MatrixTranslation(6, 9, 0)), s.kqbPoseMatrices[1]);
   ExpectMatrixNear(MatrixIdentity(), s.kqbPoseMatrices[0]);
@@ -117,10 +113,10 @@ TEST_F(KqbAnimation, KeysAreSplinedAndASingleKeyHoldsEverywhere) {
   only.y = 4.0f;
   only.scaleX = 2.0f;
   SingleKey(m, 2, only);
-  App().frame.stepsRemaining = 0;
-  for (int step = 1; step <= 45; ++step) AdvanceKqbModels(*App().kqb);
+  stepsRemaining = 0;
+  for (int step = 1; step <= 45; ++step) AdvanceKqbModels(*kqb);
   EXPECT_EQ(45, m.currentFrame);
-  StepKqbModels(*App().kqb, App().frame.stepsRemaining);
+  StepKqbModels(*kqb, stepsRemaining);
   EXPECT_EQ(1, m.kqbBones[1].poseKey);
   EXPECT_FLOAT_EQ(0.5f, m.kqbBones[1].poseBlend);
   EXPECT_NEAR(30.0f, m.kqbBones[1].x, EPS);
@@ -128,7 +124,7 @@ TEST_F(KqbAnimation, KeysAreSplinedAndASingleKeyHoldsEverywhere) {
   EXPECT_FLOAT_EQ(2.0f, m.kqbBones[2].scaleX);
   // No keys: the neutral values.
   EXPECT_FLOAT_EQ(1.0f, m.kqbBones[0].scaleY);
-  for (int step = 0; step < 15; ++step) AdvanceKqbModels(*App().kqb);
+  for (int step = 0; step < 15; ++step) AdvanceKqbModels(*kqb);
   EXPECT_EQ(0, m.currentFrame);  // wraps at the motion's length
 }
 
@@ -138,8 +134,8 @@ TEST_F(KqbAnimation, CatchUpStepsOnlyCountFrames) {
   key.x = 5.0f;
   SingleKey(m, 1, key);
   AddPoint(m, 0.0f, 0.0f, 1, 0, 1.0f);
-  App().frame.stepsRemaining = 2;
-  StepKqbModels(*App().kqb, App().frame.stepsRemaining);
+  stepsRemaining = 2;
+  StepKqbModels(*kqb, stepsRemaining);
   EXPECT_FLOAT_EQ(0.0f, m.deformedPoints[0].x);
   Bend();
   EXPECT_FLOAT_EQ(5.0f, m.deformedPoints[0].x);
@@ -147,18 +143,18 @@ TEST_F(KqbAnimation, CatchUpStepsOnlyCountFrames) {
 
 TEST_F(KqbAnimation, SettersStoreOnModelsAndRefuseEmptySlots) {
   KqbModel& m = NewModel(3, 2);
-  EXPECT_TRUE(SetKqbPosition(*App().kqb, 3, 100.0f, 50.0f));
-  EXPECT_TRUE(SetKqbRotation(*App().kqb, 3, 45.0f));
-  EXPECT_TRUE(SetKqbScale(*App().kqb, 3, 2.0f, 3.0f));
-  SetKqbFrame(*App().kqb, 3, 12);
+  EXPECT_TRUE(SetKqbPosition(*kqb, 3, 100.0f, 50.0f));
+  EXPECT_TRUE(SetKqbRotation(*kqb, 3, 45.0f));
+  EXPECT_TRUE(SetKqbScale(*kqb, 3, 2.0f, 3.0f));
+  SetKqbFrame(*kqb, 3, 12);
   EXPECT_FLOAT_EQ(100.0f, m.kqbPosition.x);
   EXPECT_FLOAT_EQ(45.0f, m.kqbRotation);
   EXPECT_FLOAT_EQ(3.0f, m.kqbScale.y);
   EXPECT_EQ(12, m.currentFrame);
-  EXPECT_FALSE(SetKqbPosition(*App().kqb, 4, 1.0f, 1.0f));
-  EXPECT_FALSE(SetKqbRotation(*App().kqb, 4, 1.0f));
-  EXPECT_FALSE(SetKqbScale(*App().kqb, 40, 1.0f, 1.0f));
-  EXPECT_FALSE(KqbSlotInUse(*App().kqb, 4));
+  EXPECT_FALSE(SetKqbPosition(*kqb, 4, 1.0f, 1.0f));
+  EXPECT_FALSE(SetKqbRotation(*kqb, 4, 1.0f));
+  EXPECT_FALSE(SetKqbScale(*kqb, 40, 1.0f, 1.0f));
+  EXPECT_FALSE(KqbSlotInUse(*kqb, 4));
 }
 
 }  // namespace

@@ -13,15 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "app/media_control.h"
 #include "base/native_file_system.h"
 #include "media/media_init.h"
 #include "media/media_player.h"
 #include "media/media_state.h"
 #include "media/mixer.h"
+#include "support/media_tables.h"
 #include "support/midi_writer.h"
 #include "support/temp_dir.h"
-#include "support/test_app.h"
 #include "support/video_clip.h"
 #include "testing/memory_file_system.h"
 
@@ -199,24 +198,24 @@ TEST_F(ClipTest, DamagedAndForeignFilesAreRefusedOrEndNeverHang) {
 
 TEST_F(ClipTest, InTheMediaWindowAClipEndsWithTheStopNotification) {
   ASSERT_TRUE(testing::MakeClip(dir.File("clip.AVI"), {"mpeg4", "pcm_s16le", 64, 48, 10, 0.5, 440}));
-  testing::TestApp player(dir.Path());
-  player->videoDecoder = &decoder;
-  InitialiseMedia(*player->media, *player->mixer, player->midiSynth, player->videoDecoder);
-  ASSERT_TRUE(MediaPlay(*player, "clip.AVI", false));
-  EXPECT_TRUE(player->videoPlaying);
-  EXPECT_EQ(player->media->frame.width, 64);
+  testing::MediaTables tables(dir.Path(), nullptr, &decoder);
+  InitialiseMedia(*tables.media, *tables.mixer, tables.midiSynth, tables.videoDecoder);
+  MediaContext context = tables.Context();
+  ASSERT_TRUE(MediaPlay(context, "clip.AVI", false));
+  EXPECT_TRUE(tables.videoPlaying);
+  EXPECT_EQ(tables.media->frame.width, 64);
   std::vector<float> mixed(2 * 735);
   double sum = 0.0;
   int steps = 0;
-  while (player->media->playing && steps < 600) {
-    player.clock.Advance(STEP);
-    UpdateMedia(*player);
-    player->mixer->Mix(mixed.data(), 735);
+  while (tables.media->playing && steps < 600) {
+    tables.clock.Advance(STEP);
+    UpdateMedia(context);
+    tables.mixer->Mix(mixed.data(), 735);
     for (float v : mixed) sum += v * v;
     ++steps;
   }
-  EXPECT_FALSE(player->media->windowOpen);
-  EXPECT_FALSE(player->videoPlaying);
+  EXPECT_FALSE(tables.media->windowOpen);
+  EXPECT_FALSE(tables.videoPlaying);
   EXPECT_GE(steps, 28);  // half a second is 30 steps
   EXPECT_LE(steps, 40);
   EXPECT_GT(sum, 1.0);  // its sound came through the mixer

@@ -9,40 +9,39 @@
 #include "media/media_init.h"
 #include "media/media_state.h"
 #include "media/mixer.h"
+#include "support/media_tables.h"
 #include "support/midi_writer.h"
 #include "support/temp_dir.h"
-#include "support/test_app.h"
 #include "testing/null_media.h"
 
 namespace kq {
 namespace {
 
 using testing::TempDir;
-using testing::TestApp;
+using testing::MediaTables;
 
 constexpr int SECOND = 44100;
 
 struct MusicTest : ::testing::Test {
-  MusicTest() : player(dir.Path()) {
-    player->midiSynth = &synth;
-    InitialiseMedia(*player->media, *player->mixer, player->midiSynth, player->videoDecoder);
+  MusicTest() : tables(dir.Path(), &synth) {
+    InitialiseMedia(*tables.media, *tables.mixer, tables.midiSynth, tables.videoDecoder);
   }
   void Mix(int frames) {
     std::vector<float> out(2 * static_cast<size_t>(frames));
-    player->mixer->Mix(out.data(), frames);
+    tables.mixer->Mix(out.data(), frames);
   }
-  MidiMusic& Midi() { return *player->media->midi; }
+  MidiMusic& Midi() { return *tables.media->midi; }
 
   TempDir dir;
   NullMidiSynth synth;
-  TestApp player;
+  MediaTables tables;
 };
 
 TEST_F(MusicTest, TheSameFileAskedForAgainDoesNotRestart) {
   dir.Write("song.mid", testing::QuarterNoteSong(8));  // four seconds
-  MusicPlay(*player->media, *player->files, "song.mid", true);
+  MusicPlay(*tables.media, tables.files, "song.mid", true);
   Mix(SECOND + 100);
-  MusicPlay(*player->media, *player->files, "song.mid", true);
+  MusicPlay(*tables.media, tables.files, "song.mid", true);
   Mix(SECOND);
   std::vector<SynthMessage> notes = synth.NoteOns();
   ASSERT_EQ(notes.size(), 5u);  // every half second, in order
@@ -50,36 +49,36 @@ TEST_F(MusicTest, TheSameFileAskedForAgainDoesNotRestart) {
 }
 
 TEST_F(MusicTest, AnUnreadableFileIsRememberedAndAskingAgainDoesNothing) {
-  MusicPlay(*player->media, *player->files, "later.mid", true);
-  EXPECT_STREQ(player->media->musicFile, "later.mid");
+  MusicPlay(*tables.media, tables.files, "later.mid", true);
+  EXPECT_STREQ(tables.media->musicFile, "later.mid");
   EXPECT_FALSE(Midi().Playing(MIDI_PLAYER_MUSIC));
   dir.Write("later.mid", testing::QuarterNoteSong(2));
-  MusicPlay(*player->media, *player->files, "later.mid", true);
+  MusicPlay(*tables.media, tables.files, "later.mid", true);
   EXPECT_FALSE(Midi().Playing(MIDI_PLAYER_MUSIC));
   // Another name first, then it plays.
-  MusicStop(*player->media);
-  MusicPlay(*player->media, *player->files, "later.mid", true);
+  MusicStop(*tables.media);
+  MusicPlay(*tables.media, tables.files, "later.mid", true);
   EXPECT_TRUE(Midi().Playing(MIDI_PLAYER_MUSIC));
 }
 
 TEST_F(MusicTest, RepeatsForeverOrPlaysOnce) {
   dir.Write("song.mid", testing::QuarterNoteSong(2));  // one second
   dir.Write("once.mid", testing::QuarterNoteSong(2));
-  MusicPlay(*player->media, *player->files, "song.mid", true);
+  MusicPlay(*tables.media, tables.files, "song.mid", true);
   Mix(3 * SECOND + 10);
   EXPECT_EQ(Midi().Loops(MIDI_PLAYER_MUSIC), 3u);
-  MusicPlay(*player->media, *player->files, "once.mid", false);  // starts at the next beat of the one playing
+  MusicPlay(*tables.media, tables.files, "once.mid", false);  // starts at the next beat of the one playing
   Mix(3 * SECOND);
   EXPECT_FALSE(Midi().Playing(MIDI_PLAYER_MUSIC));
-  EXPECT_STREQ(player->media->musicFile, "once.mid");
+  EXPECT_STREQ(tables.media->musicFile, "once.mid");
 }
 
 TEST_F(MusicTest, StopForgetsTheFileAndStopsAtTheNextBeat) {
   dir.Write("song.mid", testing::QuarterNoteSong(8));
-  MusicPlay(*player->media, *player->files, "song.mid", true);
+  MusicPlay(*tables.media, tables.files, "song.mid", true);
   Mix(SECOND / 4);
-  MusicStop(*player->media);
-  EXPECT_STREQ(player->media->musicFile, "");
+  MusicStop(*tables.media);
+  EXPECT_STREQ(tables.media->musicFile, "");
   EXPECT_TRUE(Midi().Playing(MIDI_PLAYER_MUSIC));
   Mix(SECOND / 2);
   EXPECT_FALSE(Midi().Playing(MIDI_PLAYER_MUSIC));
@@ -96,10 +95,10 @@ TEST(StandardMidiName, LowerCaseMidOrRmiAnywhere) {
 
 TEST_F(MusicTest, ANonStandardNameKeepsTheChannelsAsTheyWere) {
   dir.Write("SONG.MID", testing::QuarterNoteSong(2));
-  MusicPlay(*player->media, *player->files, "SONG.MID", false);
+  MusicPlay(*tables.media, tables.files, "SONG.MID", false);
   for (const SynthMessage& m : synth.messages) EXPECT_FALSE(m.command == 0xB0 && m.data1 == 121);
   dir.Write("song.mid", testing::QuarterNoteSong(2));
-  MusicPlay(*player->media, *player->files, "song.mid", false);
+  MusicPlay(*tables.media, tables.files, "song.mid", false);
   Mix(SECOND);
   int resets = 0;
   for (const SynthMessage& m : synth.messages)

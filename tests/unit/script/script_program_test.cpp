@@ -4,25 +4,24 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
+#include <memory>
+
 #include "base/fixed_text.h"
 #include "formats/script_program.h"
-#include "support/temp_dir.h"
-#include "support/test_app.h"
+#include "scene/model_slots.h"
 
 namespace kq {
 namespace {
 
 TEST(ScriptProgram, FullResetEmptiesEveryProcedureAndKeepsAuxiliaryWords) {
-  testing::TempDir dir;
-  testing::TestApp player(dir.Path());
-  AppState& app = *player;
-  ResetProgram(app.program.get(), *app.models);  // no program yet: nothing happens
-  EXPECT_EQ(app.program, nullptr);
+  auto models = std::make_unique<ModelSlotTable>();  // large: on the heap
+  std::unique_ptr<ScriptProgram> owned;
+  ResetProgram(owned.get(), *models);  // no program yet: nothing happens
+  EXPECT_EQ(owned, nullptr);
 
-  app.program = CreateProgram();
-  ResetProgram(app.program.get(), *app.models);
-  ScriptProgram& program = *app.program;
+  owned = CreateProgram();
+  ResetProgram(owned.get(), *models);
+  ScriptProgram& program = *owned;
   EXPECT_EQ(program.procedureCount, 1);
   EXPECT_EQ(FieldText(program.procedures[0]->name), "メイン");
 
@@ -44,7 +43,7 @@ TEST(ScriptProgram, FullResetEmptiesEveryProcedureAndKeepsAuxiliaryWords) {
   program.run.returnDepth = 3;
   program.run.returnProcedures[2] = 1;
 
-  ResetProgram(app.program.get(), *app.models);
+  ResetProgram(owned.get(), *models);
   EXPECT_EQ(program.procedureCount, 1);
   EXPECT_EQ(program.variableCount, 0);
   EXPECT_EQ(program.variableValues[3], 0.0f);
