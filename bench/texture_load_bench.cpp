@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "base/clock.h"
 #include "base/native_file_system.h"
 #include "display/graphics_device.h"
 #include "gl/egl_context.h"
@@ -85,27 +83,14 @@ GlDevice* SharedGlDevice(std::string& error) {
   return device.get();
 }
 
-struct Player {
-  Player(const std::string& directory, GraphicsDevice* device) : files(directory) {
-    Platform platform;
-    platform.clock = &clock;
-    platform.files = &files;
-    platform.device = device;
-    app = std::make_unique<AppState>(platform);
-  }
-  VirtualClock clock;
-  NativeFileSystem files;
-  std::unique_ptr<AppState> app;
-};
-
 void Load(benchmark::State& state, GraphicsDevice* device) {
   const char* name = FILE_NAMES[state.range(0)];
-  Player player(ImageFolder().Path(), device);
+  NativeFileSystem files(ImageFolder().Path());
   DeviceHandle texture = 0;
   float width = 0.0f;
   float height = 0.0f;
   for (auto _ : state) {
-    if (!LoadTexture(*player.app, texture, name, width, height)) {
+    if (!LoadTexture(&files, device, texture, name, width, height)) {
       state.SkipWithError((std::string("cannot load ") + name).c_str());
       break;
     }

@@ -20,23 +20,28 @@ bool LoadTextureFile(const FileSystem& files, std::string_view name, TextureImag
   return !out.Empty();
 }
 
-bool LoadTexture(AppState& app, DeviceHandle& destination, std::string_view fileName, float& width,
-                 float& height) {
+bool LoadTexture(const FileSystem* files, GraphicsDevice* device, DeviceHandle& destination,
+                 std::string_view fileName, float& width, float& height) {
   width = 0.0f;
   height = 0.0f;
   if (fileName.empty()) return false;
-  ReleaseDeviceTexture(app.device, destination);
-  if (app.files == nullptr) return false;
+  ReleaseDeviceTexture(device, destination);
+  if (files == nullptr) return false;
 
   TextureImage image;
-  if (!LoadTextureFile(*app.files, fileName, image)) return false;
-  if (app.device != nullptr) {
-    destination = CreateDeviceTexture(*app.device, image);
+  if (!LoadTextureFile(*files, fileName, image)) return false;
+  if (device != nullptr) {
+    destination = CreateDeviceTexture(*device, image);
     if (destination == 0) return false;
   }
   width = static_cast<float>(image.sourceWidth);
   height = static_cast<float>(image.sourceHeight);
   return true;
+}
+
+bool LoadTexture(AppState& app, DeviceHandle& destination, std::string_view fileName, float& width,
+                 float& height) {
+  return LoadTexture(app.files, app.device, destination, fileName, width, height);
 }
 
 bool LoadLibraryTexture(AppState& app, DeviceHandle& destination, std::string_view fileName, int32_t& width,

@@ -13,6 +13,7 @@ namespace kq {
 
 struct AppState;
 class FileSystem;
+class GraphicsDevice;
 
 // Reads `name` (cp932, resolved by `files`) and decodes it by the reader its name asks for into
 // `out`. False, with `out` empty, when the name is empty, the file cannot be read, or no reader
@@ -30,6 +31,9 @@ bool LoadTextureFile(const FileSystem& files, std::string_view name, TextureImag
 // did), so nothing here is ever reloaded.
 bool LoadTexture(AppState& app, DeviceHandle& destination, std::string_view fileName, float& width,
                  float& height);
+// The same on the file system and device it is given (no device: only the size is kept).
+bool LoadTexture(const FileSystem* files, GraphicsDevice* device, DeviceHandle& destination,
+                 std::string_view fileName, float& width, float& height);
 
 // The library loader alone (BMP, TGA, JPEG, PNG, DDS told apart by content), with the colour key
 // that makes opaque black transparent: the loader 2D animations and KQB models use. Releases the
