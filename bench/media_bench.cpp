@@ -11,23 +11,13 @@
 #include "media/midi_music.h"
 #include "media/mixer.h"
 #include "support/midi_writer.h"
+#include "support/tone_clip.h"
 
 namespace {
 
-constexpr int TEN_MS = 441;
+using kq::testing::MakeToneClip;
 
-kq::SharedSoundClip Tone(uint32_t rate, uint16_t channels, float seconds) {
-  auto clip = std::make_shared<kq::SoundClip>();
-  clip->format.formatTag = kq::WAV_FORMAT_PCM;
-  clip->format.channels = channels;
-  clip->format.samplesPerSecond = rate;
-  clip->format.bitsPerSample = 16;
-  clip->frameCount = static_cast<uint32_t>(rate * seconds);
-  clip->samples.resize(static_cast<size_t>(clip->frameCount) * channels);
-  for (size_t i = 0; i < clip->samples.size(); ++i)
-    clip->samples[i] = 0.1f * std::sin(0.01f * static_cast<float>(i));
-  return clip;
-}
+constexpr int TEN_MS = 441;
 
 // Sixteen channels, each with its own instrument, playing a three-note chord on every quarter.
 std::shared_ptr<const kq::MidiSong> DenseSong() {
@@ -54,9 +44,10 @@ std::shared_ptr<const kq::MidiSong> DenseSong() {
 }
 
 void StartClips(kq::Mixer& mixer) {
-  const kq::SharedSoundClip clips[] = {Tone(44100, 1, 120), Tone(22050, 1, 120), Tone(11025, 1, 120),
-                                       Tone(44100, 2, 120), Tone(22050, 2, 120), Tone(48000, 1, 120),
-                                       Tone(8000, 1, 120)};
+  const kq::SharedSoundClip clips[] = {MakeToneClip(44100, 1, 120), MakeToneClip(22050, 1, 120),
+                                       MakeToneClip(11025, 1, 120), MakeToneClip(44100, 2, 120),
+                                       MakeToneClip(22050, 2, 120), MakeToneClip(48000, 1, 120),
+                                       MakeToneClip(8000, 1, 120)};
   for (const kq::SharedSoundClip& clip : clips) mixer.PlayOnce(clip);
 }
 

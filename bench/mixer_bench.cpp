@@ -8,23 +8,13 @@
 #include <vector>
 
 #include "media/mixer.h"
+#include "support/tone_clip.h"
 
 namespace {
 
-constexpr int BUFFER_FRAMES = 1024;
+using kq::testing::MakeToneClip;
 
-kq::SharedSoundClip Tone(uint32_t rate, uint16_t channels, float seconds) {
-  auto clip = std::make_shared<kq::SoundClip>();
-  clip->format.formatTag = kq::WAV_FORMAT_PCM;
-  clip->format.channels = channels;
-  clip->format.samplesPerSecond = rate;
-  clip->format.bitsPerSample = 16;
-  clip->frameCount = static_cast<uint32_t>(rate * seconds);
-  clip->samples.resize(static_cast<size_t>(clip->frameCount) * channels);
-  for (size_t i = 0; i < clip->samples.size(); ++i)
-    clip->samples[i] = 0.1f * std::sin(0.01f * static_cast<float>(i));
-  return clip;
-}
+constexpr int BUFFER_FRAMES = 1024;
 
 class Hum : public kq::MixerSource {
  public:
@@ -40,8 +30,9 @@ void StartEight(kq::Mixer& mixer, const std::vector<kq::SharedSoundClip>& clips)
 }
 
 std::vector<kq::SharedSoundClip> EightClips() {
-  return {Tone(22050, 1, 0.5f), Tone(44100, 2, 2.0f), Tone(22050, 1, 2.0f), Tone(11025, 1, 2.0f),
-          Tone(48000, 2, 2.0f), Tone(8000, 1, 2.0f),  Tone(44100, 1, 2.0f), Tone(32000, 2, 2.0f)};
+  return {MakeToneClip(22050, 1, 0.5f), MakeToneClip(44100, 2, 2.0f), MakeToneClip(22050, 1, 2.0f),
+          MakeToneClip(11025, 1, 2.0f), MakeToneClip(48000, 2, 2.0f), MakeToneClip(8000, 1, 2.0f),
+          MakeToneClip(44100, 1, 2.0f), MakeToneClip(32000, 2, 2.0f)};
 }
 
 template <typename Sample, void (kq::Mixer::*MixCall)(Sample*, int)>
@@ -69,7 +60,7 @@ void BM_MixOneSecondInt16(benchmark::State& state) { MixOneSecond<int16_t, &kq::
 // One play of a 60-second stereo 44.1 kHz clip (21 MB of samples), as a movie's sound key makes it:
 // the plays rotate over the seven one-shot channels, each cutting what its channel held.
 void BM_PlaySixtySecondStereoClip(benchmark::State& state) {
-  const kq::SharedSoundClip clip = Tone(44100, 2, 60.0f);
+  const kq::SharedSoundClip clip = MakeToneClip(44100, 2, 60.0f);
   kq::Mixer mixer;
   for (auto _ : state) benchmark::DoNotOptimize(mixer.PlayOnce(clip));
   state.SetItemsProcessed(state.iterations());

@@ -28,17 +28,6 @@ struct ReaderCase {
 
 void PrintTo(const ReaderCase& reader, std::ostream* out) { *out << reader.name; }
 
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
-
-std::vector<uint8_t> RokFile() {
-  testing::RokModel model = testing::MakeRokTriangle();
-  model.points.push_back({4, 5, 6});
-  model.edges.push_back({3, 4});
-  model.edges.push_back({4, 1});
-  model.faces.push_back({{1, 2, 4, 5}, 3});
-  return Bytes(testing::WriteRok(model));
-}
-
 std::vector<uint8_t> MxFile() {
   testing::MxModel model;
   model.quads = {testing::MakeMxQuad(0, 0), testing::MakeMxQuad(1, 1)};
@@ -53,23 +42,23 @@ std::vector<uint8_t> MqoFile() {
   cube.faces[0].uvs = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
   cube.faces[2].uvs = {{{0.5f, 0}, {1, 0.5f}, {1, 1}, {0, 1}}};
   d.objects = {cube};
-  return Bytes(testing::WriteMqo(d));
+  return testing::TextBytes(testing::WriteMqo(d));
 }
 
 std::vector<uint8_t> DxfFile() {
   std::vector<testing::DxfPair> pairs = testing::Dxf3dFace({{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}});
   std::vector<testing::DxfPair> second = testing::Dxf3dFace({{{5, 5, 5}, {6, 5, 5}, {6, 6, 5}, {5, 6, 5}}});
   pairs.insert(pairs.end(), second.begin(), second.end());
-  return Bytes(testing::WriteDxf(pairs));
+  return testing::TextBytes(testing::WriteDxf(pairs));
 }
 
 const ReaderCase READERS[] = {
-    {"X", "model.x", [] { return Bytes(testing::WriteXText(testing::CubePairX())); }},
+    {"X", "model.x", [] { return testing::TextBytes(testing::WriteXText(testing::CubePairX())); }},
     {"Kqp", "model.kqp", [] { return testing::WriteKqp(testing::CubePairKqp()); }},
     {"Mqo", "model.mqo", MqoFile},
     {"Lwo", "model.lwo", [] { return testing::WriteLwo(testing::MakeLwoCube()); }},
     {"Dxf", "model.dxf", DxfFile},
-    {"Rok", "model.rok", RokFile},
+    {"Rok", "model.rok", testing::RokTriangleAndQuadFile},
     {"Mx", "model.mx", MxFile},
 };
 

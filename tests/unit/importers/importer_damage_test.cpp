@@ -28,17 +28,6 @@ struct FormatCase {
   Importer import;
 };
 
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
-
-std::vector<uint8_t> RokFile() {
-  testing::RokModel model = testing::MakeRokTriangle();
-  model.points.push_back({4, 5, 6});
-  model.edges.push_back({3, 4});
-  model.edges.push_back({4, 1});
-  model.faces.push_back({{1, 2, 4, 5}, 3});
-  return Bytes(testing::WriteRok(model));
-}
-
 std::vector<uint8_t> MxFile() {
   testing::MxModel model;
   model.quads = {testing::MakeMxQuad(0, 0), testing::MakeMxQuad(1, 2)};
@@ -53,7 +42,7 @@ std::vector<uint8_t> MqoFile() {
   cube.faces[0].uvs = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
   cube.mirror = true;
   d.objects = {cube, testing::MakeMqoCube(4, 0)};
-  return Bytes(testing::WriteMqo(d));
+  return testing::TextBytes(testing::WriteMqo(d));
 }
 
 std::vector<uint8_t> LwoFile() {
@@ -80,11 +69,11 @@ std::vector<uint8_t> DxfFile() {
   std::vector<testing::DxfPair> pairs = testing::Dxf3dFace({{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}});
   std::vector<testing::DxfPair> second = testing::Dxf3dFace({{{5, 5, 5}, {6, 5, 5}, {6, 6, 5}, {6, 6, 5}}});
   pairs.insert(pairs.end(), second.begin(), second.end());
-  return Bytes(testing::WriteDxf(pairs));
+  return testing::TextBytes(testing::WriteDxf(pairs));
 }
 
 const FormatCase FORMATS[] = {
-    {"Rok", "model.rok", RokFile,
+    {"Rok", "model.rok", testing::RokTriangleAndQuadFile,
      [](AppState& a, int s, std::string_view n, auto b) { ImportRok(a, s, n, b); }},
     {"Mx", "model.mx", MxFile, [](AppState& a, int s, std::string_view n, auto b) { ImportMx(a, s, n, b); }},
     {"Mqo", "model.mqo", MqoFile,

@@ -1,5 +1,6 @@
-// A player with a fixture folder for the importer tests, and the checks every importer shares: the
-// empty full-capacity model a refused file leaves, and a record whose indices stay inside its tables.
+// A player with a fixture folder for the importer tests, the fixtures and checks several importer
+// tests share: the empty full-capacity model a refused file leaves, and a record whose indices stay
+// inside its tables.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,11 +12,12 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "base/file_system.h"
-#include "formats/model_record.h"
 #include "app/loading/import_loading.h"
 #include "app/loading/model_loading.h"
+#include "base/file_system.h"
+#include "formats/model_record.h"
 #include "scene/model_slots.h"
+#include "support/rok_writer.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
 
@@ -41,6 +43,19 @@ struct ImporterTest : ::testing::Test {
   TempDir dir;
   TestApp player;
 };
+
+// The bytes of a text fixture.
+inline std::vector<uint8_t> TextBytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+// A ROK file of a triangle and a quad sharing an edge.
+inline std::vector<uint8_t> RokTriangleAndQuadFile() {
+  RokModel model = MakeRokTriangle();
+  model.points.push_back({4, 5, 6});
+  model.edges.push_back({3, 4});
+  model.edges.push_back({4, 1});
+  model.faces.push_back({{1, 2, 4, 5}, 3});
+  return TextBytes(WriteRok(model));
+}
 
 // What a refused or damaged file leaves in the slot: the fresh full-capacity record.
 inline void ExpectEmptyFullCapacityModel(const ModelRecord& record) {
