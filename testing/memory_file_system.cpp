@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "base/ascii_case.h"
+
 namespace kq {
 namespace {
 
@@ -13,9 +15,7 @@ bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 std::string Fold(std::string_view text) {
   std::string folded(text);
-  for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : folded) c = FoldAsciiCase(c);
   return folded;
 }
 

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <new>
 
+#include "base/ascii_case.h"
 #include "base/cp932.h"
 
 namespace kq {
@@ -52,11 +53,10 @@ bool IsValidUtf8(std::string_view text) {
   return true;
 }
 
-char FoldAsciiChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string FoldAscii(std::string_view text) {
   std::string folded(text);
-  for (char& c : folded) c = FoldAsciiChar(c);
+  for (char& c : folded) c = FoldAsciiCase(c);
   return folded;
 }
 
@@ -68,7 +68,7 @@ std::string FoldCp932(std::string_view text) {
     if (IsCp932Lead(static_cast<unsigned char>(folded[i])) && i + 1 < folded.size()) {
       ++i;
     } else {
-      folded[i] = FoldAsciiChar(folded[i]);
+      folded[i] = FoldAsciiCase(folded[i]);
     }
   }
   return folded;
