@@ -7,8 +7,8 @@
 namespace kq {
 
 const char* const HEADLESS_USAGE =
-    "usage: kqheadless [options] DIR\n"
-    "  DIR                    the folder the player is started in\n"
+    "usage: kqheadless [options] PATH\n"
+    "  PATH                   the folder or archive (ZIP, LZH, 7z, tar) the player is started in\n"
     "  --steps N              run N fixed steps (default 120)\n"
     "  --batch K              K steps per batch; a frame is drawn after each batch (default 1)\n"
     "  --size WxH             client-area and back-buffer size (default 640x480)\n"
@@ -140,12 +140,12 @@ bool ParseHeadlessOptions(int argc, char** argv, HeadlessOptions& options, std::
     } else if (options.directory.empty()) {
       options.directory = std::string(arg);
     } else {
-      error = "more than one folder given: " + std::string(arg);
+      error = "more than one folder or archive given: " + std::string(arg);
       return false;
     }
   }
   if (options.directory.empty()) {
-    error = "no folder given";
+    error = "no folder or archive given";
     return false;
   }
   return true;

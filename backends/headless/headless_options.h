@@ -26,7 +26,7 @@ struct FrameRequest {
 };
 
 struct HeadlessOptions {
-  std::string directory;
+  std::string directory;  // the folder or archive started in
   uint64_t steps = 120;
   int batch = 1;
   int width = 640;

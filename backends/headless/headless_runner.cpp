@@ -13,8 +13,8 @@
 #include "app/app_state.h"
 #include "app/main_loop.h"
 #include "app/startup.h"
+#include "archive/start_path.h"
 #include "base/clock.h"
-#include "base/native_file_system.h"
 #include "ffmpeg/ffmpeg_video_decoder.h"
 #include "fluidsynth/fluid_midi_synth.h"
 #include "headless/headless_frames.h"
@@ -128,9 +128,10 @@ int RunHeadless(int argc, char** argv) {
     std::fputs(HEADLESS_USAGE, stdout);
     return 0;
   }
-  std::error_code ec;
-  if (!std::filesystem::is_directory(options.directory, ec)) {
-    std::fprintf(stderr, "kqheadless: no such folder: %s\n%s", options.directory.c_str(), HEADLESS_USAGE);
+  std::string pathError;
+  std::unique_ptr<FileSystem> files = OpenStartPath(options.directory, pathError);
+  if (!files) {
+    std::fprintf(stderr, "kqheadless: %s\n", pathError.c_str());
     return 2;
   }
 
@@ -149,12 +150,11 @@ int RunHeadless(int argc, char** argv) {
   std::vector<bool> framesWritten(options.frames.size(), !pictures);
 
   VirtualClock clock;
-  NativeFileSystem files(std::filesystem::absolute(options.directory).lexically_normal().string());
   HeadlessShell shell;
   Platform platform;
   platform.clock = &clock;
   platform.shell = &shell;
-  platform.files = &files;
+  platform.files = files.get();
   platform.device = graphics.Device();
   FluidMidiSynth midiSynth;
   FfmpegVideoDecoder videoDecoder;

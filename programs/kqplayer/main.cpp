@@ -1,15 +1,16 @@
-// kqplayer: the desktop player. Takes no options and starts in its working directory; a GTK
-// window with the menu bar and the GL device, a real clock, SDL sound.
+// kqplayer: the desktop player. Starts in its working directory, or in the folder or archive named
+// as its one argument; a GTK window with the menu bar and the GL device, a real clock, SDL sound.
 #include <unistd.h>
 
-#include <filesystem>
+#include <cstdio>
+#include <memory>
 #include <string>
-#include <system_error>
 
 #include "app/app_state.h"
 #include "app/startup.h"
 #include "base/clock.h"
-#include "base/native_file_system.h"
+#include "archive/start_path.h"
+#include "base/file_system.h"
 #include "ffmpeg/ffmpeg_video_decoder.h"
 #include "fluidsynth/fluid_midi_synth.h"
 #include "gtk/area_device.h"
@@ -29,17 +30,28 @@ std::string ExecutablePath(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::error_code error;
-  std::filesystem::path start = std::filesystem::current_path(error);
-  if (error) start = "/";
+  if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+    std::fprintf(stderr, "usage: kqplayer [PATH]\n  PATH  the folder or archive to play (default: the working directory)\n");
+    return 2;
+  }
+  std::unique_ptr<kq::FileSystem> files;
+  if (argc == 2) {
+    std::string error;
+    files = kq::OpenStartPath(argv[1], error);
+    if (!files) {
+      std::fprintf(stderr, "kqplayer: %s\n", error.c_str());
+      return 2;
+    }
+  } else {
+    files = kq::OpenWorkingDirectory();
+  }
 
   kq::RealClock clock;
-  kq::NativeFileSystem files(start.string());
   kq::GtkShell shell;
   kq::Platform platform;
   platform.clock = &clock;
   platform.shell = &shell;
-  platform.files = &files;
+  platform.files = files.get();
   platform.windowMakesDevice = true;  // the GL area's device; start-up fails without one
   // Music: MIDI through FluidSynth, video clips through FFmpeg, both sounding through the mixer.
   kq::FluidMidiSynth midiSynth;

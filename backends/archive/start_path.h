@@ -1,0 +1,20 @@
+// The folder or archive a player is started in, as named on its command line: checked, and opened
+// as the file system the content is read through.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "base/file_system.h"
+
+namespace kq {
+
+// A file system rooted at `path`: the folder itself, or the archive's root. Null, with the reason in
+// `error` (naming the path), when the path is missing, too long, not a folder or a readable archive,
+// or may not be entered or read.
+std::unique_ptr<FileSystem> OpenStartPath(const std::string& path, std::string& error);
+
+// The file system of the process's working directory ("/" when it is gone).
+std::unique_ptr<FileSystem> OpenWorkingDirectory();
+
+}  // namespace kq
