@@ -131,7 +131,7 @@ int RunHeadless(int argc, char** argv) {
   std::string pathError;
   std::unique_ptr<FileSystem> files = OpenStartPath(options.directory, pathError);
   if (!files) {
-    std::fprintf(stderr, "kqheadless: %s\n", pathError.c_str());
+    std::fprintf(stderr, "kqheadless: %s\n%s", pathError.c_str(), HEADLESS_USAGE);
     return 2;
   }
 
