@@ -368,8 +368,9 @@ ArchiveFileSystem::Bytes ArchiveFileSystem::ReadEntry(const FileEntry& entry) co
   auto bytes = std::make_shared<std::vector<uint8_t>>();
   std::vector<uint8_t>& data = *bytes;
   try {
-    // A stated size is read in one piece; an entry without one grows up to the limit.
-    data.resize(static_cast<size_t>(entry.sizeKnown ? limit : std::min<uint64_t>(limit, 64 * 1024)));
+    // The buffer grows with the bytes actually read, so a header stating a huge size costs nothing
+    // until the entry delivers them.
+    data.resize(static_cast<size_t>(std::min<uint64_t>(limit, 1 << 20)));
     size_t got = 0;
     for (;;) {
       if (got == data.size() && got < limit) data.resize(static_cast<size_t>(std::min<uint64_t>(limit, got * 2)));
@@ -385,7 +386,7 @@ ArchiveFileSystem::Bytes ArchiveFileSystem::ReadEntry(const FileEntry& entry) co
       if (full) return nullptr;
       got += static_cast<size_t>(n);
     }
-    if (entry.sizeKnown && got != data.size()) return nullptr;  // fewer bytes than stated
+    if (entry.sizeKnown && got != limit) return nullptr;  // fewer bytes than stated
     data.resize(got);
   } catch (const std::bad_alloc&) {
     return nullptr;

@@ -321,6 +321,7 @@ TEST(ArchiveFileSystem, AnEntryWithOtherBytesThanItsHeaderStatesDoesNotOpen) {
   const Case cases[] = {
       {"zip, larger than stated", testing::WriteZip({{"bad", payload, false, 40}, {"good", Bytes("good")}})},
       {"zip, smaller than stated", testing::WriteZip({{"bad", payload, false, 400}, {"good", Bytes("good")}})},
+      {"zip, states hundreds of megabytes", testing::WriteZip({{"bad", payload, false, 300 << 20}, {"good", Bytes("good")}})},
       {"lzh, larger than stated", testing::WriteLzh({{"bad", payload, 40}, {"good", Bytes("good")}})},
       {"lzh, smaller than stated", testing::WriteLzh({{"bad", payload, 400}, {"good", Bytes("good")}})},
   };
