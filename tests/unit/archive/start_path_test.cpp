@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "support/temp_dir.h"
 #include "support/zip_writer.h"
@@ -21,7 +22,11 @@ TEST(StartPath, AFolderOrAnArchiveOpensAtItsRoot) {
   TempDir dir;
   dir.Write("game/Data/Movie.KQV", "movie");
   dir.Write("game.zip", testing::WriteZip({{"Data/Movie.KQV", {'m'}}}));
-  for (std::string path : {dir.File("game"), dir.File("game/"), dir.File("game/Data/.."), dir.File("game.zip")}) {
+  std::vector<std::string> paths = {dir.File("game"), dir.File("game/"), dir.File("game/Data/..")};
+#if KQ_HAVE_LIBARCHIVE
+  paths.push_back(dir.File("game.zip"));
+#endif
+  for (const std::string& path : paths) {
     SCOPED_TRACE(path);
     std::string error;
     std::unique_ptr<FileSystem> files = OpenStartPath(path, error);
