@@ -41,7 +41,9 @@ bool IsValidUtf8(std::string_view text) {
 // Archive names and the names content asks for meet in UTF-8: a name that is not UTF-8 is taken as
 // cp932 (what Windows archivers wrote). In UTF-8 no byte of a multibyte character is a separator,
 // so the cp932 byte 0x5C inside "表" cannot split a name once converted.
-std::string CommonForm(std::string_view name) { return IsValidUtf8(name) ? std::string(name) : Cp932ToUtf8(name); }
+std::string CommonForm(std::string_view name) {
+  return IsValidUtf8(name) ? std::string(name) : Cp932ToUtf8(name);
+}
 
 std::string Fold(std::string_view text) {
   std::string folded(text);
@@ -148,7 +150,8 @@ ArchiveFileSystem::ArchiveFileSystem(std::string archivePath) : archivePath_(std
 
 ArchiveFileSystem::~ArchiveFileSystem() { CloseCursor(); }
 
-std::unique_ptr<ArchiveFileSystem> ArchiveFileSystem::Open(const std::string& archivePath, std::string& error) {
+std::unique_ptr<ArchiveFileSystem> ArchiveFileSystem::Open(const std::string& archivePath,
+                                                           std::string& error) {
   std::unique_ptr<ArchiveFileSystem> files(new (std::nothrow) ArchiveFileSystem(archivePath));
   if (!files) {
     error = "out of memory";
@@ -373,11 +376,13 @@ ArchiveFileSystem::Bytes ArchiveFileSystem::ReadEntry(const FileEntry& entry) co
     data.resize(static_cast<size_t>(std::min<uint64_t>(limit, 1 << 20)));
     size_t got = 0;
     for (;;) {
-      if (got == data.size() && got < limit) data.resize(static_cast<size_t>(std::min<uint64_t>(limit, got * 2)));
+      if (got == data.size() && got < limit)
+        data.resize(static_cast<size_t>(std::min<uint64_t>(limit, got * 2)));
       uint8_t spill[1];
       // Reading on at the limit finds the end, or shows the entry to be larger than stated.
       bool full = got == data.size();
-      la_ssize_t n = archive_read_data(cursor_, full ? spill : data.data() + got, full ? 1 : data.size() - got);
+      la_ssize_t n =
+          archive_read_data(cursor_, full ? spill : data.data() + got, full ? 1 : data.size() - got);
       if (n < 0) {
         CloseCursor();
         return nullptr;

@@ -8,8 +8,8 @@
 
 #include "app/app_state.h"
 #include "app/startup.h"
-#include "base/clock.h"
 #include "archive/start_path.h"
+#include "base/clock.h"
 #include "base/file_system.h"
 #include "ffmpeg/ffmpeg_video_decoder.h"
 #include "fluidsynth/fluid_midi_synth.h"
@@ -31,7 +31,9 @@ std::string ExecutablePath(const char* argv0) {
 
 int main(int argc, char** argv) {
   if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
-    std::fprintf(stderr, "usage: kqplayer [PATH]\n  PATH  the folder or archive to play (default: the working directory)\n");
+    std::fprintf(
+        stderr,
+        "usage: kqplayer [PATH]\n  PATH  the folder or archive to play (default: the working directory)\n");
     return 2;
   }
   std::unique_ptr<kq::FileSystem> files;

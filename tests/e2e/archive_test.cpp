@@ -62,7 +62,8 @@ std::vector<uint8_t> Lzh(const std::vector<File>& files) {
 
 std::vector<uint8_t> Zip(const std::vector<File>& files, bool utf8) {
   std::vector<testing::ZipEntry> entries;
-  for (const File& file : files) entries.push_back({utf8 ? file.name : Utf8ToCp932(file.name), file.bytes, utf8});
+  for (const File& file : files)
+    entries.push_back({utf8 ? file.name : Utf8ToCp932(file.name), file.bytes, utf8});
   return testing::WriteZip(entries);
 }
 
@@ -191,7 +192,8 @@ TEST(ArchiveRun, DamagedArchivesAndUnusablePathsEndWithAMessage) {
   };
   std::string tooLong = dir.File(std::string(300, 'x'));
   const Case cases[] = {
-      {"garbage", dir.File("garbage.zip"), Bytes("PK but nothing more of a zip"), "kqheadless: cannot open the archive "},
+      {"garbage", dir.File("garbage.zip"), Bytes("PK but nothing more of a zip"),
+       "kqheadless: cannot open the archive "},
       {"empty file", dir.File("empty.lzh"), {}, "kqheadless: cannot open the archive "},
       {"zip cut short", dir.File("cut.zip"), std::vector<uint8_t>(zip.begin(), zip.begin() + 80),
        "kqheadless: cannot open the archive "},
@@ -212,7 +214,8 @@ TEST(ArchiveRun, DamagedArchivesAndUnusablePathsEndWithAMessage) {
 
   // A start file whose entry holds more bytes than its header states: the archive opens, the movie
   // does not load, and the player says so and runs on.
-  std::vector<testing::ZipEntry> lying = {{"Data/Movie.KQV", kqv, false, static_cast<int64_t>(kqv.size() - 8)}};
+  std::vector<testing::ZipEntry> lying = {
+      {"Data/Movie.KQV", kqv, false, static_cast<int64_t>(kqv.size() - 8)}};
   dir.Write("lying.zip", testing::WriteZip(lying));
   auto result = RunHeadless({"--no-gl", "--steps", "3", dir.File("lying.zip")});
   EXPECT_EQ(result.exitCode, 0) << result.standardError;

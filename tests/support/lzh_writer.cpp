@@ -35,7 +35,7 @@ std::vector<uint8_t> WriteLzh(const std::vector<LzhEntry>& entries) {
     uint32_t size = static_cast<uint32_t>(entry.bytes.size());
     std::vector<uint8_t> header;
     header.push_back(static_cast<uint8_t>(22 + entry.name.size()));  // bytes after the first two
-    header.push_back(0);                                            // checksum, below
+    header.push_back(0);                                             // checksum, below
     for (char c : std::string("-lh0-")) header.push_back(static_cast<uint8_t>(c));
     Put32(header, size);
     Put32(header, entry.statedSize < 0 ? size : static_cast<uint32_t>(entry.statedSize));

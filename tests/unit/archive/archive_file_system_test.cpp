@@ -93,11 +93,16 @@ std::vector<uint8_t> MakeArchive(Kind kind, const std::vector<Item>& items) {
 
 const char* KindName(Kind kind) {
   switch (kind) {
-    case Kind::ZipCp932: return "zip";
-    case Kind::ZipUtf8: return "zip";
-    case Kind::Lzh: return "lzh";
-    case Kind::SevenZip: return "7z";
-    case Kind::TarGz: return "tar.gz";
+    case Kind::ZipCp932:
+      return "zip";
+    case Kind::ZipUtf8:
+      return "zip";
+    case Kind::Lzh:
+      return "lzh";
+    case Kind::SevenZip:
+      return "7z";
+    case Kind::TarGz:
+      return "tar.gz";
   }
   return "";
 }
@@ -199,7 +204,8 @@ TEST_P(ArchiveKinds, FoldersExistButAreNoFilesAndTheCurrentOneMoves) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ArchiveKinds,
-                         ::testing::Values(Kind::ZipCp932, Kind::ZipUtf8, Kind::Lzh, Kind::SevenZip, Kind::TarGz));
+                         ::testing::Values(Kind::ZipCp932, Kind::ZipUtf8, Kind::Lzh, Kind::SevenZip,
+                                           Kind::TarGz));
 
 TEST(ArchiveFileSystem, FoldersDifferingInCaseAreOneFolderAsOnWindows) {
   Archive archive;
@@ -236,8 +242,9 @@ TEST(ArchiveFileSystem, NamesThatClimbOutOfTheArchiveStayOutsideIt) {
       {"in/./side.txt", Bytes("inside")},
   }));
   ASSERT_TRUE(files);
-  for (std::string name : std::vector<std::string>{"outside.txt", "../outside.txt", "../../outside.txt", "up.txt", "../up.txt",
-                           "back.txt", "../back.txt", archive.dir.File("outside.txt")}) {
+  for (std::string name :
+       std::vector<std::string>{"outside.txt", "../outside.txt", "../../outside.txt", "up.txt", "../up.txt",
+                                "back.txt", "../back.txt", archive.dir.File("outside.txt")}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(files->FileExists(name));
     EXPECT_EQ(Read(*files, name), "<unreadable>");
@@ -251,13 +258,15 @@ TEST(ArchiveFileSystem, NamesThatClimbOutOfTheArchiveStayOutsideIt) {
 TEST(ArchiveFileSystem, EntryBytesAreReadOnFirstOpenInAnyOrderAndKept) {
   Archive archive;
   std::vector<testing::ZipEntry> entries;
-  for (int i = 0; i < 5; ++i) entries.push_back({"f" + std::to_string(i), Bytes("bytes of " + std::to_string(i))});
+  for (int i = 0; i < 5; ++i)
+    entries.push_back({"f" + std::to_string(i), Bytes("bytes of " + std::to_string(i))});
   auto files = archive.Open(testing::WriteZip(entries));
   ASSERT_TRUE(files);
   EXPECT_TRUE(files->FileExists("f3"));
   EXPECT_EQ(files->EntryReads(), 0);  // the index alone says what exists
 
-  for (int i : {3, 1, 4, 0, 2}) EXPECT_EQ(Read(*files, "f" + std::to_string(i)), "bytes of " + std::to_string(i));
+  for (int i : {3, 1, 4, 0, 2})
+    EXPECT_EQ(Read(*files, "f" + std::to_string(i)), "bytes of " + std::to_string(i));
   EXPECT_EQ(files->EntryReads(), 5);
   EXPECT_EQ(Read(*files, "F1"), "bytes of 1");
   EXPECT_EQ(files->EntryReads(), 5);
@@ -282,8 +291,8 @@ TEST(ArchiveFileSystem, DamagedArchivesAreRefusedWithTheReason) {
   std::vector<testing::ZipEntry> zipEntries = {{"Data/Movie.KQV", std::vector<uint8_t>(300, 7)},
                                                {"Data/b.kqp", std::vector<uint8_t>(300, 8)}};
   std::vector<uint8_t> zip = testing::WriteZip(zipEntries);
-  std::vector<uint8_t> lzh = testing::WriteLzh({{"Data\\Movie.KQV", std::vector<uint8_t>(300, 7)},
-                                                {"Data\\b.kqp", std::vector<uint8_t>(300, 8)}});
+  std::vector<uint8_t> lzh = testing::WriteLzh(
+      {{"Data\\Movie.KQV", std::vector<uint8_t>(300, 7)}, {"Data\\b.kqp", std::vector<uint8_t>(300, 8)}});
   std::vector<uint8_t> badChecksum = lzh;
   badChecksum[1] ^= 0x55;
   struct Case {
@@ -320,8 +329,10 @@ TEST(ArchiveFileSystem, AnEntryWithOtherBytesThanItsHeaderStatesDoesNotOpen) {
   std::vector<uint8_t> payload(100, 'x');
   const Case cases[] = {
       {"zip, larger than stated", testing::WriteZip({{"bad", payload, false, 40}, {"good", Bytes("good")}})},
-      {"zip, smaller than stated", testing::WriteZip({{"bad", payload, false, 400}, {"good", Bytes("good")}})},
-      {"zip, states hundreds of megabytes", testing::WriteZip({{"bad", payload, false, 300 << 20}, {"good", Bytes("good")}})},
+      {"zip, smaller than stated",
+       testing::WriteZip({{"bad", payload, false, 400}, {"good", Bytes("good")}})},
+      {"zip, states hundreds of megabytes",
+       testing::WriteZip({{"bad", payload, false, 300 << 20}, {"good", Bytes("good")}})},
       {"lzh, larger than stated", testing::WriteLzh({{"bad", payload, 40}, {"good", Bytes("good")}})},
       {"lzh, smaller than stated", testing::WriteLzh({{"bad", payload, 400}, {"good", Bytes("good")}})},
   };

@@ -47,17 +47,17 @@ TEST(StartPath, EachUnusablePathSaysWhy) {
     std::string message;
   };
   const Case cases[] = {
-      {dir.File("missing"), "no such folder or archive: " + dir.File("missing")},
-      {dir.File("file/inside"), "no such folder or archive: " + dir.File("file/inside")},
-      {dir.File(longName), "path too long: " + dir.File(longName)},
-      {longPath, "path too long: " + longPath},
-      {"/dev/null", "not a folder or an archive: /dev/null"},
+    {dir.File("missing"), "no such folder or archive: " + dir.File("missing")},
+    {dir.File("file/inside"), "no such folder or archive: " + dir.File("file/inside")},
+    {dir.File(longName), "path too long: " + dir.File(longName)},
+    {longPath, "path too long: " + longPath},
+    {"/dev/null", "not a folder or an archive: /dev/null"},
 #if KQ_HAVE_LIBARCHIVE
-      {dir.File("notes.txt"), "cannot open the archive " + dir.File("notes.txt") + ": "},
+    {dir.File("notes.txt"), "cannot open the archive " + dir.File("notes.txt") + ": "},
 #else
-      {dir.File("notes.txt"), "not a folder: " + dir.File("notes.txt")},
+    {dir.File("notes.txt"), "not a folder: " + dir.File("notes.txt")},
 #endif
-      {"", "no folder or archive given"},
+    {"", "no folder or archive given"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
