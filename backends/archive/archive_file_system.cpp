@@ -87,9 +87,13 @@ class Utf8Names {
 };
 
 // The formats content is shipped in; only filters built into libarchive, never an outside program.
-struct archive* NewReader(const std::string& path) {
+// Null, with libarchive's reason in `error`, when the file is no archive of these.
+struct archive* NewReader(const std::string& path, std::string* error) {
   struct archive* reader = archive_read_new();
-  if (reader == nullptr) return nullptr;
+  if (reader == nullptr) {
+    if (error != nullptr) *error = "out of memory";
+    return nullptr;
+  }
   archive_read_support_format_zip(reader);
   archive_read_support_format_lha(reader);
   // LZH headers carry no charset; the archives this player meets were made on Japanese Windows.
@@ -103,6 +107,10 @@ struct archive* NewReader(const std::string& path) {
   archive_read_support_filter_zstd(reader);
   archive_read_support_filter_compress(reader);
   if (archive_read_open_filename(reader, path.c_str(), 64 * 1024) != ARCHIVE_OK) {
+    if (error != nullptr) {
+      const char* text = archive_error_string(reader);
+      *error = text != nullptr && *text != '\0' ? std::string(text) : std::string("cannot be read");
+    }
     archive_read_free(reader);
     return nullptr;
   }
@@ -163,11 +171,8 @@ std::unique_ptr<ArchiveFileSystem> ArchiveFileSystem::Open(const std::string& ar
 
 bool ArchiveFileSystem::ReadIndex(std::string& error) {
   Utf8Names names;
-  struct archive* reader = NewReader(archivePath_);
-  if (reader == nullptr) {
-    error = "cannot be read";
-    return false;
-  }
+  struct archive* reader = NewReader(archivePath_, &error);
+  if (reader == nullptr) return false;
   bool ok = true;
   for (uint32_t ordinal = 0;; ++ordinal) {
     struct archive_entry* entry = nullptr;
@@ -350,7 +355,7 @@ ArchiveFileSystem::Bytes ArchiveFileSystem::ReadEntry(const FileEntry& entry) co
   ++entryReads_;
   if (cursor_ == nullptr || cursorNext_ > entry.ordinal) {
     CloseCursor();
-    cursor_ = NewReader(archivePath_);
+    cursor_ = NewReader(archivePath_, nullptr);
     if (cursor_ == nullptr) return nullptr;
   }
   struct archive_entry* header = nullptr;
