@@ -137,7 +137,7 @@ done
 
 # The installed programs play the demo movie and read its file exactly as the built ones.
 run_headless() {
-  "$1" --steps 90 --png 90=$2/frame.png --state "$2/state.json" --audio "$2/sound.wav" "$demo/movie" \
+  "$1" --steps 90 --png "90=$2/frame.png" --state "$2/state.json" --audio "$2/sound.wav" "$demo/movie" \
     >"$2/stdout" 2>"$2/stderr"
 }
 mkdir -p "$work/installed" "$work/built"
