@@ -15,8 +15,12 @@
 #include "app/startup.h"
 #include "archive/start_path.h"
 #include "base/clock.h"
+#if KQ_HAVE_FFMPEG
 #include "ffmpeg/ffmpeg_video_decoder.h"
+#endif
+#if KQ_HAVE_FLUIDSYNTH
 #include "fluidsynth/fluid_midi_synth.h"
+#endif
 #include "headless/headless_frames.h"
 #include "headless/headless_options.h"
 #include "headless/headless_shell.h"
@@ -156,10 +160,15 @@ int RunHeadless(int argc, char** argv) {
   platform.shell = &shell;
   platform.files = files.get();
   platform.device = graphics.Device();
+  // A build without FluidSynth or FFmpeg runs without music or video clips.
+#if KQ_HAVE_FLUIDSYNTH
   FluidMidiSynth midiSynth;
-  FfmpegVideoDecoder videoDecoder;
   platform.midiSynth = &midiSynth;
+#endif
+#if KQ_HAVE_FFMPEG
+  FfmpegVideoDecoder videoDecoder;
   platform.videoDecoder = &videoDecoder;
+#endif
   platform.executablePath = ExecutablePath(argc > 0 ? argv[0] : nullptr);
   AppState app(platform);
   // The mixer is pulled at its rate of virtual time, whether or not the sound is kept: MIDI songs

@@ -11,12 +11,18 @@
 #include "archive/start_path.h"
 #include "base/clock.h"
 #include "base/file_system.h"
-#include "ffmpeg/ffmpeg_video_decoder.h"
-#include "fluidsynth/fluid_midi_synth.h"
 #include "gtk/area_device.h"
 #include "gtk/gtk_shell.h"
 #include "media/mixer.h"
+#if KQ_HAVE_FFMPEG
+#include "ffmpeg/ffmpeg_video_decoder.h"
+#endif
+#if KQ_HAVE_FLUIDSYNTH
+#include "fluidsynth/fluid_midi_synth.h"
+#endif
+#if KQ_HAVE_SDL2
 #include "sdl/sdl_audio_output.h"
+#endif
 
 namespace {
 
@@ -56,10 +62,15 @@ int main(int argc, char** argv) {
   platform.files = files.get();
   platform.windowMakesDevice = true;  // the GL area's device; start-up fails without one
   // Music: MIDI through FluidSynth, video clips through FFmpeg, both sounding through the mixer.
+  // A build without one of them goes without that kind of media.
+#if KQ_HAVE_FLUIDSYNTH
   kq::FluidMidiSynth midiSynth;
-  kq::FfmpegVideoDecoder videoDecoder;
   platform.midiSynth = &midiSynth;
+#endif
+#if KQ_HAVE_FFMPEG
+  kq::FfmpegVideoDecoder videoDecoder;
   platform.videoDecoder = &videoDecoder;
+#endif
   platform.executablePath = ExecutablePath(argc > 0 ? argv[0] : nullptr);
   kq::AppState app(platform);
   // The GL device is made with the window's GL area and becomes app.device there.
@@ -67,11 +78,16 @@ int main(int argc, char** argv) {
   shell.SetGlAreaHooks(device.Hooks());
   shell.SetFrameCounter(&app.frameCount);
 
-  // Everything the player sounds goes through its mixer; the sound card pulls from it.
+  // Everything the player sounds goes through its mixer; the sound card pulls from it. A build
+  // without SDL2 has no sound output and plays silently.
+#if KQ_HAVE_SDL2
   kq::SdlAudioOutput audio;
   audio.Open(app.mixer.get(), app.mixer->OutputRate());
+#endif
   int exitCode = kq::RunApplication(app);
+#if KQ_HAVE_SDL2
   audio.Close();
+#endif
   shell.DestroyMainWindow();  // already gone after a normal close; the device goes with it
   return exitCode;
 }

@@ -63,6 +63,7 @@ TEST_F(MediaRun, AudioIsAStereoWavOfExactlyTheStepsDuration) {
 }
 
 TEST_F(MediaRun, TheMediaMenuPlaysMidiAndLoopsIt) {
+  if (!KQ_HAVE_FLUIDSYNTH) GTEST_SKIP() << "built without FluidSynth";
   dir.Write("Data/song.mid", testing::QuarterNoteSong(2));  // one second
   auto result = RunHeadless({"--no-gl", "--steps", "150", "--menu", "1=40013=" + dir.File("Data/song.mid"),
                              "--audio", Wav(), dir.Path()});
@@ -81,6 +82,7 @@ TEST_F(MediaRun, TheMediaMenuPlaysMidiAndLoopsIt) {
 }
 
 TEST_F(MediaRun, TheMusicMenuPlaysMidiWithoutTheWindow) {
+  if (!KQ_HAVE_FLUIDSYNTH) GTEST_SKIP() << "built without FluidSynth";
   dir.Write("Data/song.mid", testing::QuarterNoteSong(4));
   std::string menu = "=40014=" + dir.File("Data/song.mid");
   auto result = RunHeadless({"--no-gl", "--steps", "120", "--menu", "1" + menu, "--menu", "60" + menu,
@@ -95,6 +97,7 @@ TEST_F(MediaRun, TheMusicMenuPlaysMidiWithoutTheWindow) {
 }
 
 TEST_F(MediaRun, AVideoClipFlagsTheSceneByItsNamesCase) {
+  if (!KQ_HAVE_FFMPEG) GTEST_SKIP() << "built without FFmpeg";
   if (!testing::HaveFfmpegProgram()) GTEST_SKIP() << "the ffmpeg program is not installed";
   ASSERT_TRUE(testing::MakeClip(dir.File("Data/clip.AVI"), {"mpeg4", "pcm_s16le", 64, 48, 10, 2.0, 440}));
   ASSERT_TRUE(testing::MakeClip(dir.File("Data/clip2.avi"), {"mpeg4", "pcm_s16le", 64, 48, 10, 2.0, 440}));

@@ -65,6 +65,8 @@ TEST(DemoMovieAudio, SoundsStartAtTheirStepsOverTheMusic) {
     }
   }
 
+  // The sounds above play in any build; the music needs the synthesiser.
+  if (!KQ_HAVE_FLUIDSYNTH) GTEST_SKIP() << "built without FluidSynth: the music does not play";
   EXPECT_EQ(result.report["media"]["file"], "tune.mid");
   EXPECT_EQ(result.report["media"]["playing"], true);
   if (result.standardError.find("no General MIDI soundfont") != std::string::npos) {

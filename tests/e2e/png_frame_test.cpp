@@ -163,6 +163,7 @@ TEST_F(PngFrameTest, MissingFramesAndNoDeviceAreReported) {
 // While an upper-case AVI plays, the frame is the clip's picture over the whole back buffer: no
 // pixel keeps the grey scene background, and the picture is not black.
 TEST(VideoFrameTest, AVideoClipCoversTheWholeFrame) {
+  if (!KQ_HAVE_FFMPEG) GTEST_SKIP() << "built without FFmpeg";
   if (!testing::HaveFfmpegProgram()) GTEST_SKIP() << "the ffmpeg program is not installed";
   testing::TempDir dir;
   dir.MakeDir("Data");
@@ -194,6 +195,7 @@ TEST(VideoFrameTest, AVideoClipCoversTheWholeFrame) {
 // scene behind it. A movie counts the steps the scene takes, and the frame during the fade-in shows
 // the clip's picture, unfaded and the same for both names.
 TEST(VideoFrameTest, EveryClipCoversTheFrameAndOnlyAnUpperCaseNameFreezesTheScene) {
+  if (!KQ_HAVE_FFMPEG) GTEST_SKIP() << "built without FFmpeg";
   if (!testing::HaveFfmpegProgram()) GTEST_SKIP() << "the ffmpeg program is not installed";
   struct Case {
     const char* name;

@@ -1,11 +1,14 @@
 // The open-file dialog's filter: "*.KQV" in any letter case.
+#if KQ_HAVE_GTK
 #include "gtk/extension_match.h"
+#endif
 
 #include <gtest/gtest.h>
 
 namespace kq {
 namespace {
 
+#if KQ_HAVE_GTK
 TEST(ExtensionMatchTest, MatchesTheExtensionInAnyLetterCaseAndNothingElse) {
   const struct {
     const char* name;
@@ -19,6 +22,10 @@ TEST(ExtensionMatchTest, MatchesTheExtensionInAnyLetterCaseAndNothingElse) {
   EXPECT_TRUE(HasExtensionIgnoringCase("song.mid", "MID"));
   EXPECT_FALSE(HasExtensionIgnoringCase("song.mid", ""));
 }
+
+#else
+TEST(ExtensionMatchTest, NotBuiltIn) { GTEST_SKIP() << "built without GTK"; }
+#endif
 
 }  // namespace
 }  // namespace kq

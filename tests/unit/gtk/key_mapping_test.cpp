@@ -1,12 +1,17 @@
 // The desktop key table: GDK keyvals to the Windows virtual-key codes scripts test.
+#if KQ_HAVE_GTK
 #include "gtk/key_mapping.h"
+#endif
 
+#if KQ_HAVE_GTK
 #include <gdk/gdkkeysyms.h>
+#endif
 #include <gtest/gtest.h>
 
 namespace kq {
 namespace {
 
+#if KQ_HAVE_GTK
 struct KeyCase {
   uint32_t keyval;
   int code;
@@ -106,6 +111,10 @@ TEST(KeyMappingTest, CodesFitTheKeyTableAndOnlyEscapeCloses) {
     }
   }
 }
+
+#else
+TEST(KeyMappingTest, NotBuiltIn) { GTEST_SKIP() << "built without GTK"; }
+#endif
 
 }  // namespace
 }  // namespace kq

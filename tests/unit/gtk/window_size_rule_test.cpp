@@ -1,11 +1,14 @@
 // The window-size rule: the drawing area stays 4:3 by width, the menu bar above it kept.
+#if KQ_HAVE_GTK
 #include "gtk/window_size_rule.h"
+#endif
 
 #include <gtest/gtest.h>
 
 namespace kq {
 namespace {
 
+#if KQ_HAVE_GTK
 TEST(WindowSizeRuleTest, AreaHeightIsThreeQuartersOfTheWidthTruncated) {
   const struct {
     int width;
@@ -22,6 +25,10 @@ TEST(WindowSizeRuleTest, WindowKeepsItsMenuBarAndGivesTheAreaItsHeight) {
   // Already right: unchanged.
   EXPECT_EQ(WindowHeightForArea(507, 640, 480), 507);
 }
+
+#else
+TEST(WindowSizeRuleTest, NotBuiltIn) { GTEST_SKIP() << "built without GTK"; }
+#endif
 
 }  // namespace
 }  // namespace kq

@@ -2,7 +2,9 @@
 // pictures at their own pace with their sound and then end; the sample clips play; damaged and
 // foreign files are refused or end, never hang; in the media window a clip ends with the stop
 // notification.
+#if KQ_HAVE_FFMPEG
 #include "ffmpeg/ffmpeg_video_decoder.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -27,6 +29,7 @@
 namespace kq {
 namespace {
 
+#if KQ_HAVE_FFMPEG
 using testing::ClipSpec;
 using testing::TempDir;
 
@@ -220,6 +223,10 @@ TEST_F(ClipTest, InTheMediaWindowAClipEndsWithTheStopNotification) {
   EXPECT_LE(steps, 40);
   EXPECT_GT(sum, 1.0);  // its sound came through the mixer
 }
+
+#else
+TEST(FfmpegVideoDecoder, NotBuiltIn) { GTEST_SKIP() << "built without FFmpeg"; }
+#endif
 
 }  // namespace
 }  // namespace kq

@@ -1,7 +1,9 @@
 // The FluidSynth synthesiser under the MIDI sequencing: a real MIDI file renders to sound that
 // starts again after the song's end, the two players sound on their own channels, and without a
 // soundfont the synthesiser says so once and stays silent.
+#if KQ_HAVE_FLUIDSYNTH
 #include "fluidsynth/fluid_midi_synth.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,7 @@
 namespace kq {
 namespace {
 
+#if KQ_HAVE_FLUIDSYNTH
 constexpr int RATE = 44100;
 
 std::vector<uint8_t> ReadSample(const std::string& name) {
@@ -110,6 +113,10 @@ TEST(FluidSynthWithoutSoundfont, SaysSoOnceAndStaysSilent) {
   synth.Render(out.data(), 256);
   for (float v : out) EXPECT_EQ(v, 0.0f);
 }
+
+#else
+TEST(FluidMidiSynth, NotBuiltIn) { GTEST_SKIP() << "built without FluidSynth"; }
+#endif
 
 }  // namespace
 }  // namespace kq
