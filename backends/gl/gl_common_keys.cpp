@@ -1,7 +1,7 @@
 // The variants compiled at start-up: the frame's default stage (texture times diffuse colour and
 // alpha, alpha test "greater or equal"), with and without a texture, for screen quads, for lit
 // models in each vertex format with one point light and with or without specular, and for unlit
-// models, points, lines and shadows.
+// models, points, lines and shadows; flat shading for lit models without blending.
 #include "gl_common_keys.h"
 
 #include "display/device_types.h"
@@ -42,6 +42,11 @@ int CommonProgramKeys(bool depthFromUnit, GlProgramKey (&out)[MAX_COMMON_PROGRAM
       model.lightCount = 1;
       model.lightTypes[0] = static_cast<uint8_t>(LightType::Point);
       add(model, texture);
+      if (format < 2) {  // flat-shaded groups
+        model.flat = true;
+        add(model, texture);
+        model.flat = false;
+      }
       model.specular = true;
       add(model, texture);
     }

@@ -477,6 +477,7 @@ GlProgramKey GlDevice::DrawKey(const VertexLayout& layout) const {
   for (int i = 0; i < MAX_LIGHTS && key.lightCount < GL_PROGRAM_LIGHTS; ++i) {
     if (s.lightEnabled[i]) key.lightTypes[key.lightCount++] = static_cast<uint8_t>(s.lights[i].type);
   }
+  key.flat = s.Get(RenderState::ShadeMode) == SHADE_FLAT;
   key.texture = textures_.find(s.texture) != textures_.end();
   key.colorOp = Narrow(s.Get(TextureStageState::ColorOp));
   key.colorArg1 = Narrow(s.Get(TextureStageState::ColorArg1));

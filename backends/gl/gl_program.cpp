@@ -171,9 +171,13 @@ flat in vec4 vSpecularFlat;
 in vec2 vTexCoord;
 
 uniform sampler2D uTexture;
-// The shading switch stays a uniform in the variants too: with one of the two colour inputs
-// dropped, the rasterizer's result moves by a rounding step here and there.
+// For screen draws the shading switch stays a uniform: with one of the two colour inputs dropped
+// the rasterizer takes a shortcut for such simple programs that picks texels a little differently.
+#ifdef KQ_FOLD_FLAT
+const bool uFlat = KQ_FLAT;
+#else
 uniform bool uFlat;
+#endif
 #ifdef KQ_VARIANT
 const bool uHasTexture = KQ_TEXTURE;
 const int uColorOp = KQ_COLOR_OP;
@@ -257,6 +261,7 @@ std::string VariantDefines(const GlProgramKey* key) {
   out += flag("KQ_SPECULAR", key->specular);
   out += flag("KQ_VERTEX_DIFFUSE", key->vertexDiffuse);
   out += flag("KQ_VERTEX_SPECULAR", key->vertexSpecular);
+  if (!key->screen) out += "#define KQ_FOLD_FLAT 1\n" + flag("KQ_FLAT", key->flat);
   out += flag("KQ_TEXTURE", key->texture);
   out += number("KQ_COLOR_OP", key->colorOp);
   out += number("KQ_COLOR_ARG1", key->colorArg1);
@@ -311,6 +316,7 @@ uint64_t GlProgramKey::Packed() const {
   put(depthFromUnit, 1);
   put(lightCount, 4);
   for (uint8_t type : lightTypes) put(type, 2);
+  put(flat, 1);
   put(texture, 1);
   put(colorOp, 3);
   put(colorArg1, 2);
@@ -319,7 +325,7 @@ uint64_t GlProgramKey::Packed() const {
   put(alphaArg1, 2);
   put(alphaArg2, 2);
   put(alphaTest, 1);
-  put(alphaFunc, 4);  // 49 bits in all
+  put(alphaFunc, 4);  // 50 bits in all
   return bits;
 }
 
@@ -328,6 +334,7 @@ GlProgramKey NormalisedKey(const GlProgramKey& key) {
   if (out.screen) {
     out.blend = false;
     out.lighting = false;
+    out.flat = false;
   }
   if (out.lightCount > GL_PROGRAM_LIGHTS) out.lightCount = GL_PROGRAM_LIGHTS;
   if (!out.lighting) {

@@ -22,8 +22,8 @@ constexpr GLuint ATTRIBUTE_TEXCOORD = 5;
 constexpr int GL_PROGRAM_LIGHTS = 8;
 
 // The switches of one draw that decide which code runs; a variant is compiled for each key met.
-// Screen vertices and flat shading stay uniforms in every variant (see the shader text), so only
-// the screen switch's effect on the others is part of the key.
+// The screen switch stays a uniform in every variant, and so does flat shading for screen draws
+// (see the shader text).
 // Make keys with NormalisedKey, so that switches that cannot matter are zero and such draws share
 // one variant.
 struct GlProgramKey {
@@ -37,6 +37,7 @@ struct GlProgramKey {
   bool depthFromUnit = false;   // depth arrives in 0..1 and is mapped to GL's -1..1
   uint8_t lightCount = 0;       // enabled lights, at most GL_PROGRAM_LIGHTS
   uint8_t lightTypes[GL_PROGRAM_LIGHTS] = {};  // 0 point, 1 spot, 2 directional
+  bool flat = false;     // flat shading (folded in for transformed vertices only)
   bool texture = false;  // a texture is bound and stage 0 is not disabled
   uint8_t colorOp = 0;   // stage 0 operations: 2 first argument, 3 second, 4 product, 0 current
   uint8_t colorArg1 = 0;  // arguments: 2 texture, 0 diffuse

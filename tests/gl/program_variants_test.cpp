@@ -244,6 +244,28 @@ TEST_F(ProgramVariants, VariantsDrawTheSameBytesAsTheGeneralProgram) {
     c.blend = true;
     c.texture = true;
   });
+  add("blended, flat, textured, alpha test, specular", [](Case& c) {
+    c.blend = true;
+    c.flat = true;
+    c.texture = true;
+    c.alphaTest = true;
+    c.alphaRef = 100;
+    c.specular = true;
+  });
+  add("flat, unlit, textured, alpha test", [](Case& c) {
+    c.lighting = false;
+    c.flat = true;
+    c.texture = true;
+    c.alphaTest = true;
+    c.alphaRef = 60;
+  });
+  add("turned image quads, flat", [](Case& c) {
+    c.screen = true;
+    c.quads = true;
+    c.texture = true;
+    c.alphaTest = true;
+    c.flat = true;
+  });
   add("blended, unlit", [](Case& c) {
     c.blend = true;
     c.lighting = false;
@@ -383,6 +405,13 @@ TEST(ProgramKeys, NormalisedKeysShareVariantsOnlyWhereTheResultIsTheSame) {
       {"a disabled stage draws as no texture", [](GlProgramKey& k) { k.texture = false; },
        [](GlProgramKey& k) { k.colorOp = TEXOP_DISABLE; }, true},
       {"specular", none, [](GlProgramKey& k) { k.specular = true; }, false},
+      {"flat", none, [](GlProgramKey& k) { k.flat = true; }, false},
+      {"flat on screen draws", [](GlProgramKey& k) { k.screen = true; },
+       [](GlProgramKey& k) {
+         k.screen = true;
+         k.flat = true;
+       },
+       true},
       {"vertex specular colours", none, [](GlProgramKey& k) { k.vertexSpecular = true; }, false},
   };
   for (const Pair& p : pairs) {
