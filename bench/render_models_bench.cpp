@@ -95,5 +95,72 @@ void BM_DrawModelSlotsGl(benchmark::State& state) {
 // drawMode -1: the frame without models (clear, states and read-back), for reference.
 BENCHMARK(BM_DrawModelSlotsGl)->ArgName("drawMode")->Arg(-1)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
 
+// A model of MAX_FACES two-corner faces (lines) in a grid, drawn on the GL device. Argument 1:
+// the model-slot pass, which draws each run of lines as one list; 0: the same lines drawn one
+// call each, as DrawModelLine draws a single line, for comparison.
+void BM_LineModelGl(benchmark::State& state) {
+  std::string error;
+  GlDevice* device = SharedGlDevice(error);
+  if (device == nullptr) {
+    state.SkipWithError(("no offscreen GL: " + error).c_str());
+    return;
+  }
+  Player player(device);
+  AppState& app = *player.app;
+  SetFullCapacityFlag(*app.models);
+  Model3_Init(*app.models, 0);
+  ModelRecord& r = *SlotRecord(*app.models, 0);
+  constexpr int SIDE = 100;
+  r.vertexCount = r.normalCount = r.colorCount = r.uvCount = 2 * MAX_FACES;
+  for (int f = 0; f < MAX_FACES; ++f) {
+    const float x = static_cast<float>(f % SIDE) - SIDE / 2;
+    const float y = static_cast<float>(f / SIDE) - SIDE / 2;
+    for (int k = 0; k < 2; ++k) {
+      const auto v = static_cast<size_t>(2 * f + k);
+      r.positions[v] = {x + 0.6f * k, y + 0.3f * k, 0.0f};
+      r.colors[v] = {255, 255, 255, 255};
+    }
+    Face& face = r.faces[static_cast<size_t>(f)];
+    face.used = 1;
+    face.cornerCount = 2;
+    for (int k = 0; k < 2; ++k) {
+      const auto v = static_cast<uint16_t>(2 * f + k);
+      face.corners[k] = {v, v, v, v};
+    }
+  }
+  r.faceCount = MAX_FACES;
+  SetModelScale(*app.models, 0, 0.2f, 0.2f, 0.2f);
+  SetCameraEye(app, 0.0f, 0.0f, -30.0f);
+  SetCameraTarget(app, 0.0f, 0.0f, 0.0f);
+  ApplyProjection(app);
+  const bool batched = state.range(0) != 0;
+  std::vector<uint8_t> pixels;
+  for (auto _ : state) {
+    if (batched) {
+      bench::DrawModelFrame(app, *device);
+    } else {
+      device->Clear(CLEAR_TARGET | CLEAR_DEPTH, 0xFF000000u, 1.0f);
+      device->BeginScene();
+      SetFrameRenderDefaults(*device);
+      device->SetTransform(TransformKind::World, SlotResourcesOf(*app.models, 0)->worldMatrix);
+      for (int f = 0; f < MAX_FACES; ++f) {
+        ModelPointEnd ends[2];
+        for (int k = 0; k < 2; ++k) {
+          ends[k].position = r.positions[static_cast<size_t>(2 * f + k)];
+          ends[k].r = ends[k].g = ends[k].b = ends[k].a = 255;
+        }
+        DrawModelLine(*device, ends[0], ends[1]);
+      }
+      device->EndScene();
+    }
+    device->ReadBackBuffer(pixels);
+  }
+  double covered = 0;
+  for (size_t i = 0; i + 3 < pixels.size(); i += 4) covered += (pixels[i] | pixels[i + 1] | pixels[i + 2]) != 0;
+  state.counters["coveredPixels"] = covered;
+  FreeAllModelSlots(*app.models);
+}
+BENCHMARK(BM_LineModelGl)->ArgName("batched")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace kq
