@@ -143,7 +143,8 @@ class FloorRenderer {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffers_[0]);
     glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers_[1]);
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, WIDTH, HEIGHT);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, renderbuffers_[1]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                              renderbuffers_[1]);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffers_[1]);
     glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers_[2]);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, WIDTH, HEIGHT);
@@ -171,8 +172,8 @@ class FloorRenderer {
         GLuint name = 0;
         glGenBuffers(1, &name);
         glBindBuffer(GL_COPY_WRITE_BUFFER, name);
-        glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(buffer->bytes.size()), buffer->bytes.data(),
-                     GL_STATIC_DRAW);
+        glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(buffer->bytes.size()),
+                     buffer->bytes.data(), GL_STATIC_DRAW);
         buffers_[handle] = name;
       }
       const RecordingDevice::Texture* texture = device.FindTexture(call.state.texture);
@@ -204,8 +205,9 @@ class FloorRenderer {
         glClearColor(((call.value >> 16) & 0xFF) / 255.0f, ((call.value >> 8) & 0xFF) / 255.0f,
                      (call.value & 0xFF) / 255.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-      } else if (call.succeeded && (call.op == DeviceOp::DrawPrimitiveUP || call.op == DeviceOp::DrawPrimitive ||
-                                    call.op == DeviceOp::DrawIndexedPrimitive)) {
+      } else if (call.succeeded &&
+                 (call.op == DeviceOp::DrawPrimitiveUP || call.op == DeviceOp::DrawPrimitive ||
+                  call.op == DeviceOp::DrawIndexedPrimitive)) {
         Draw(call);
       }
     }
@@ -269,7 +271,9 @@ class FloorRenderer {
       glCullFace(cull == CULL_CLOCKWISE ? GL_FRONT : GL_BACK);
     }
     const uint32_t fill = s.Get(RenderState::FillMode);
-    glPolygonMode(GL_FRONT_AND_BACK, fill == FILL_POINT ? GL_POINT : fill == FILL_WIREFRAME ? GL_LINE : GL_FILL);
+    glPolygonMode(GL_FRONT_AND_BACK, fill == FILL_POINT       ? GL_POINT
+                                     : fill == FILL_WIREFRAME ? GL_LINE
+                                                              : GL_FILL);
     if (layout.screen) {
       glUniform2f(p.viewport, static_cast<float>(WIDTH), static_cast<float>(HEIGHT));
     } else {
@@ -277,7 +281,8 @@ class FloorRenderer {
       const Matrix4& projection = s.Get(TransformKind::Projection);
       const Matrix4 worldView = MatrixMultiply(s.Get(TransformKind::World), view);
       const Matrix4 first = MatrixMultiply(worldView, projection);
-      const Matrix4 second = MatrixMultiply(MatrixMultiply(s.Get(TransformKind::SecondWorld), view), projection);
+      const Matrix4 second =
+          MatrixMultiply(MatrixMultiply(s.Get(TransformKind::SecondWorld), view), projection);
       glUniformMatrix4fv(p.worldViewProjection, 1, GL_FALSE, &first.m[0][0]);
       glUniformMatrix4fv(p.secondWorldViewProjection, 1, GL_FALSE, &second.m[0][0]);
       glUniformMatrix4fv(p.worldView, 1, GL_FALSE, &worldView.m[0][0]);
@@ -302,7 +307,8 @@ class FloorRenderer {
       offset = s.streamOffset;
       stride = s.streamStride;
     }
-    auto attribute = [offset, stride](GLuint location, int32_t at, GLint size, GLenum type, GLboolean normalised) {
+    auto attribute = [offset, stride](GLuint location, int32_t at, GLint size, GLenum type,
+                                      GLboolean normalised) {
       if (at < 0) {
         glDisableVertexAttribArray(location);
         return;
@@ -321,7 +327,8 @@ class FloorRenderer {
     if (layout.texCoord < 0) glVertexAttrib2f(5, 0, 0);
     const auto type = static_cast<PrimitiveType>(call.key);
     if (call.op == DeviceOp::DrawPrimitiveUP) {
-      glDrawArrays(Mode(call.key), 0, static_cast<GLsizei>(PrimitiveVertexCount(type, static_cast<uint32_t>(call.args[0]))));
+      glDrawArrays(Mode(call.key), 0,
+                   static_cast<GLsizei>(PrimitiveVertexCount(type, static_cast<uint32_t>(call.args[0]))));
     } else if (call.op == DeviceOp::DrawPrimitive) {
       glDrawArrays(Mode(call.key), static_cast<GLint>(call.args[0]),
                    static_cast<GLsizei>(PrimitiveVertexCount(type, static_cast<uint32_t>(call.args[1]))));
@@ -329,10 +336,11 @@ class FloorRenderer {
       auto indices = buffers_.find(s.indexBuffer);
       if (indices == buffers_.end()) return;
       glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices->second);
-      glDrawElementsBaseVertex(Mode(call.key),
-                               static_cast<GLsizei>(PrimitiveVertexCount(type, static_cast<uint32_t>(call.args[4]))),
-                               GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(static_cast<uintptr_t>(call.args[3]) * 2),
-                               static_cast<GLint>(call.args[0]));
+      glDrawElementsBaseVertex(
+          Mode(call.key),
+          static_cast<GLsizei>(PrimitiveVertexCount(type, static_cast<uint32_t>(call.args[4]))),
+          GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(static_cast<uintptr_t>(call.args[3]) * 2),
+          static_cast<GLint>(call.args[0]));
     }
   }
 
@@ -366,7 +374,8 @@ Gl& SharedGl() {
 
 double CoveredPixels(const std::vector<uint8_t>& pixels) {
   double covered = 0;
-  for (size_t i = 0; i + 3 < pixels.size(); i += 4) covered += (pixels[i] | pixels[i + 1] | pixels[i + 2]) != 0;
+  for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+    covered += (pixels[i] | pixels[i + 1] | pixels[i + 2]) != 0;
   return covered;
 }
 
@@ -374,7 +383,8 @@ double CoveredPixels(const std::vector<uint8_t>& pixels) {
 // after it, outside the benchmark's timing but timed beside it. Both are finished with glFinish,
 // so the times include the rasterizer's work but no read-back.
 template <class Ours>
-void MeasureAgainstFloor(benchmark::State& state, GlDevice& device, const RecordingDevice& capture, Ours ours) {
+void MeasureAgainstFloor(benchmark::State& state, GlDevice& device, const RecordingDevice& capture,
+                         Ours ours) {
   FloorRenderer floor;
   if (!floor.Initialise(4)) {
     state.SkipWithError("the floor's programs or back buffer failed");
@@ -454,7 +464,8 @@ void PrintTable(AppState& app) {
       "\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x83\x65\x83\x4c\x83\x58\x83\x67\x82\xc5\x82\xb7"
       "\x81\x42\x93\xfa";
   for (int i = 0; i < MAX_SCREEN_TEXT; ++i) {
-    PrintText(app.text, app.frame.stepsRemaining, (i % 4) * 160, (i / 4) * 15, i % 2 == 0 ? halfWidth : fullWidth);
+    PrintText(app.text, app.frame.stepsRemaining, (i % 4) * 160, (i / 4) * 15,
+              i % 2 == 0 ? halfWidth : fullWidth);
   }
 }
 
@@ -494,7 +505,12 @@ void BM_TextPassAgainstFloor(benchmark::State& state) {
   player->device = nullptr;
   recorded->device = nullptr;
 }
-BENCHMARK(BM_TextPassAgainstFloor)->ArgName("variants")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TextPassAgainstFloor)
+    ->ArgName("variants")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The demo program after its fade-in; the capture is the frame of its 61st batch.
 void BM_DemoFrameAgainstFloor(benchmark::State& state) {
@@ -527,7 +543,12 @@ void BM_DemoFrameAgainstFloor(benchmark::State& state) {
   player->device = nullptr;
   recorded->device = nullptr;
 }
-BENCHMARK(BM_DemoFrameAgainstFloor)->ArgName("variants")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DemoFrameAgainstFloor)
+    ->ArgName("variants")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace kq

@@ -27,19 +27,19 @@ constexpr int GL_PROGRAM_LIGHTS = 8;
 // Make keys with NormalisedKey, so that switches that cannot matter are zero and such draws share
 // one variant.
 struct GlProgramKey {
-  bool screen = false;          // pre-transformed screen vertices
-  bool blend = false;           // two-matrix vertex blending
+  bool screen = false;  // pre-transformed screen vertices
+  bool blend = false;   // two-matrix vertex blending
   bool lighting = false;
   bool normalize = false;
-  bool specular = false;        // specular lighting and the specular add
-  bool vertexDiffuse = false;   // the vertices carry a diffuse colour
-  bool vertexSpecular = false;  // the vertices carry a specular colour
-  bool depthFromUnit = false;   // depth arrives in 0..1 and is mapped to GL's -1..1
-  uint8_t lightCount = 0;       // enabled lights, at most GL_PROGRAM_LIGHTS
+  bool specular = false;                       // specular lighting and the specular add
+  bool vertexDiffuse = false;                  // the vertices carry a diffuse colour
+  bool vertexSpecular = false;                 // the vertices carry a specular colour
+  bool depthFromUnit = false;                  // depth arrives in 0..1 and is mapped to GL's -1..1
+  uint8_t lightCount = 0;                      // enabled lights, at most GL_PROGRAM_LIGHTS
   uint8_t lightTypes[GL_PROGRAM_LIGHTS] = {};  // 0 point, 1 spot, 2 directional
-  bool flat = false;     // flat shading (folded in for transformed vertices only)
-  bool texture = false;  // a texture is bound and stage 0 is not disabled
-  uint8_t colorOp = 0;   // stage 0 operations: 2 first argument, 3 second, 4 product, 0 current
+  bool flat = false;                           // flat shading (folded in for transformed vertices only)
+  bool texture = false;                        // a texture is bound and stage 0 is not disabled
+  uint8_t colorOp = 0;    // stage 0 operations: 2 first argument, 3 second, 4 product, 0 current
   uint8_t colorArg1 = 0;  // arguments: 2 texture, 0 diffuse
   uint8_t colorArg2 = 0;
   uint8_t alphaOp = 0;
@@ -108,7 +108,9 @@ struct GlProgram {
 bool BuildGlProgram(GlProgram& program, const GlProgramKey* key, std::string& error);
 
 // The general program.
-inline bool BuildGlProgram(GlProgram& program, std::string& error) { return BuildGlProgram(program, nullptr, error); }
+inline bool BuildGlProgram(GlProgram& program, std::string& error) {
+  return BuildGlProgram(program, nullptr, error);
+}
 
 void DestroyGlProgram(GlProgram& program);
 

@@ -154,7 +154,8 @@ class ProgramVariants : public GlDeviceTest {
           // Whole pixels, as the screen primitives truncate their corners.
           const float x = std::trunc(cx + half[k][0] * std::cos(angle) - half[k][1] * std::sin(angle));
           const float y = std::trunc(cy + half[k][0] * std::sin(angle) + half[k][1] * std::cos(angle));
-          fan[k] = Screen(x, y, 0xC0FFFFFFu - 0x00202020u * static_cast<uint32_t>(q), 0.0f, uv[k][0], uv[k][1]);
+          fan[k] =
+              Screen(x, y, 0xC0FFFFFFu - 0x00202020u * static_cast<uint32_t>(q), 0.0f, uv[k][0], uv[k][1]);
         }
         d.DrawPrimitiveUP(PrimitiveType::TriangleFan, 2, fan, sizeof(ScreenVertex));
       }
@@ -164,16 +165,17 @@ class ProgramVariants : public GlDeviceTest {
       });
       for (size_t i = 0; i < vertices.size(); ++i) vertices[i].rhw = 0.5f + 0.1f * static_cast<float>(i % 7);
       d.SetFVF(FVF_SCREEN_VERTEX);
-      d.DrawPrimitiveUP(PrimitiveType::TriangleList, static_cast<uint32_t>(vertices.size() / 3), vertices.data(),
-                        sizeof(ScreenVertex));
+      d.DrawPrimitiveUP(PrimitiveType::TriangleList, static_cast<uint32_t>(vertices.size() / 3),
+                        vertices.data(), sizeof(ScreenVertex));
     } else if (c.blend) {
       auto vertices = DomeTriangles<BlendVertex>([](int x, int y) {
         const Vec3 p = DomePoint(x, y);
-        return BlendVertex{p, x / 8.0f, {p.x * 0.4f, p.y * 0.4f, -1.0f}, DomeColour(x, y), x / 4.0f, y / 4.0f};
+        return BlendVertex{p,        x / 8.0f, {p.x * 0.4f, p.y * 0.4f, -1.0f}, DomeColour(x, y),
+                           x / 4.0f, y / 4.0f};
       });
       d.SetFVF(FVF_BLEND_VERTEX);
-      d.DrawPrimitiveUP(PrimitiveType::TriangleList, static_cast<uint32_t>(vertices.size() / 3), vertices.data(),
-                        sizeof(BlendVertex));
+      d.DrawPrimitiveUP(PrimitiveType::TriangleList, static_cast<uint32_t>(vertices.size() / 3),
+                        vertices.data(), sizeof(BlendVertex));
     } else {
       auto vertices = DomeTriangles<StagingVertex>([](int x, int y) {
         StagingVertex v;
@@ -186,8 +188,8 @@ class ProgramVariants : public GlDeviceTest {
         return v;
       });
       d.SetFVF(FVF_STAGING_VERTEX);
-      d.DrawPrimitiveUP(PrimitiveType::TriangleList, static_cast<uint32_t>(vertices.size() / 3), vertices.data(),
-                        sizeof(StagingVertex));
+      d.DrawPrimitiveUP(PrimitiveType::TriangleList, static_cast<uint32_t>(vertices.size() / 3),
+                        vertices.data(), sizeof(StagingVertex));
     }
   }
 
@@ -314,34 +316,36 @@ TEST_F(ProgramVariants, VariantsDrawTheSameBytesAsTheGeneralProgram) {
   }
 
   for (const bool multisample : {false, true}) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.name << " (alpha function " << c.alphaFunc << ")"
-                                      << (multisample ? ", multisampled" : ""));
-    Device().EndScene();
-    ASSERT_TRUE(Device().Reset({GL_TEST_SIDE, GL_TEST_SIDE, multisample}));
-    Device().SetProgramVariants(GlDevice::ProgramVariants::GeneralOnly);
-    Apply(c);
-    Draw(c);
-    const std::vector<uint8_t> general = Picture();
-    Device().SetProgramVariants(GlDevice::ProgramVariants::WhenNeeded);
-    Draw(c);
-    const std::vector<uint8_t> variant = Picture();
-    const VertexLayout layout = DescribeFvf(c.screen ? FVF_SCREEN_VERTEX : c.blend ? FVF_BLEND_VERTEX : FVF_STAGING_VERTEX);
-    EXPECT_TRUE(Device().HasProgramVariant(Device().DrawKey(layout)));
-    ASSERT_EQ(general.size(), variant.size());
-    size_t differing = 0;
-    for (size_t i = 0; i < general.size(); ++i) {
-      differing += general[i] != variant[i];
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.name << " (alpha function " << c.alphaFunc << ")"
+                                        << (multisample ? ", multisampled" : ""));
+      Device().EndScene();
+      ASSERT_TRUE(Device().Reset({GL_TEST_SIDE, GL_TEST_SIDE, multisample}));
+      Device().SetProgramVariants(GlDevice::ProgramVariants::GeneralOnly);
+      Apply(c);
+      Draw(c);
+      const std::vector<uint8_t> general = Picture();
+      Device().SetProgramVariants(GlDevice::ProgramVariants::WhenNeeded);
+      Draw(c);
+      const std::vector<uint8_t> variant = Picture();
+      const VertexLayout layout = DescribeFvf(c.screen  ? FVF_SCREEN_VERTEX
+                                              : c.blend ? FVF_BLEND_VERTEX
+                                                        : FVF_STAGING_VERTEX);
+      EXPECT_TRUE(Device().HasProgramVariant(Device().DrawKey(layout)));
+      ASSERT_EQ(general.size(), variant.size());
+      size_t differing = 0;
+      for (size_t i = 0; i < general.size(); ++i) {
+        differing += general[i] != variant[i];
+      }
+      EXPECT_EQ(0u, differing);
+      int drawn = 0;
+      for (size_t i = 0; i + 3 < general.size(); i += 4) {
+        drawn += general[i] != 0x10 || general[i + 1] != 0x20 || general[i + 2] != 0x30;
+      }
+      if (!c.alphaTest || (c.alphaFunc != CMP_NEVER && c.alphaFunc != CMP_EQUAL)) {
+        EXPECT_GT(drawn, 200);  // the draw is on the picture
+      }
     }
-    EXPECT_EQ(0u, differing);
-    int drawn = 0;
-    for (size_t i = 0; i + 3 < general.size(); i += 4) {
-      drawn += general[i] != 0x10 || general[i + 1] != 0x20 || general[i + 2] != 0x30;
-    }
-    if (!c.alphaTest || (c.alphaFunc != CMP_NEVER && c.alphaFunc != CMP_EQUAL)) {
-      EXPECT_GT(drawn, 200);  // the draw is on the picture
-    }
-  }
   }
 }
 
@@ -427,8 +431,11 @@ TEST(ProgramKeys, NormalisedKeysShareVariantsOnlyWhereTheResultIsTheSame) {
 TEST_F(ProgramVariants, ANewStateDrawsWithTheGeneralProgramUntilTheNextFrame) {
   Device().SetProgramVariants(GlDevice::ProgramVariants::BetweenFrames);
   Case c;
-  c.lights = {{LightType::Spot, 65000.0f}, {LightType::Spot, 65000.0f}, {LightType::Directional, 0.0f},
-              {LightType::Point, 65000.0f}, {LightType::Spot, 65000.0f}};
+  c.lights = {{LightType::Spot, 65000.0f},
+              {LightType::Spot, 65000.0f},
+              {LightType::Directional, 0.0f},
+              {LightType::Point, 65000.0f},
+              {LightType::Spot, 65000.0f}};
   c.flat = true;
   Apply(c);
   const GlProgramKey key = Device().DrawKey(DescribeFvf(FVF_STAGING_VERTEX));
