@@ -21,85 +21,14 @@
 #include "scene/model_slots.h"
 #include "scene/slot_resources.h"
 #include "testing/recording_device.h"
+#include "grid_models.h"
 
 namespace kq {
 namespace {
 
-constexpr int MODELS = 16;
-constexpr int GRID = 100;  // GRID x GRID quads: MAX_FACES faces
-constexpr int BONES = 9;   // the root and a chain of eight bones along x
-static_assert(GRID * GRID == MAX_FACES);
-
-// A full-capacity grid model centred on its origin, skinned to a bone chain along x so that the
-// faces where the bone changes are mixed (drawn from the CPU arrays in draw mode 3).
-void BuildGridModel(AppState& app, int slot, int drawMode) {
-  SetFullCapacityFlag(*app.models);
-  Model3_Init(*app.models, slot);
-  ModelRecord& r = *SlotRecord(*app.models, slot);
-  const int columns = GRID + 1;
-  const int vertices = columns * columns;
-  r.vertexCount = r.normalCount = r.colorCount = r.uvCount = static_cast<uint16_t>(vertices);
-  const float segment = static_cast<float>(GRID) / (BONES - 1);
-  for (int y = 0; y <= GRID; ++y) {
-    for (int x = 0; x <= GRID; ++x) {
-      const int v = y * columns + x;
-      r.positions[v] = {static_cast<float>(x - GRID / 2), static_cast<float>(y - GRID / 2), 0.0f};
-      r.normals[v] = {0.0f, 0.0f, -1.0f};
-      r.colors[v] = {255, 255, 255, 255};
-      r.uvs[v] = {x / static_cast<float>(GRID), y / static_cast<float>(GRID)};
-      const int bone = std::min(BONES - 1, 1 + static_cast<int>(x / segment));
-      r.skin[v] = {static_cast<uint16_t>(bone), static_cast<uint16_t>(bone > 1 ? bone - 1 : bone),
-                   (x % 6 == 0) ? 1.0f : 0.75f, 0};
-    }
-  }
-  int f = 0;
-  for (int y = 0; y < GRID; ++y) {
-    for (int x = 0; x < GRID; ++x) {
-      const auto v = static_cast<uint16_t>(y * columns + x);
-      const uint16_t corners[4] = {v, static_cast<uint16_t>(v + columns),
-                                   static_cast<uint16_t>(v + columns + 1), static_cast<uint16_t>(v + 1)};
-      Face& face = r.faces[f++];
-      face.used = 1;
-      face.cornerCount = 4;
-      face.group = 0;
-      face.normal = {0.0f, 0.0f, -1.0f};
-      for (int c = 0; c < 4; ++c) face.corners[c] = {corners[c], corners[c], corners[c], corners[c]};
-    }
-  }
-  r.faceCount = f;
-  r.boneCount = BONES;
-  for (int b = 0; b < BONES; ++b) {
-    r.bones[b].parent = b > 1 ? b - 1 : 0;
-    r.boneRest[b].position = {b == 1 ? -GRID / 2.0f : segment, 0.0f, 0.0f};
-  }
-  r.animated = 1;
-  r.drawMode = drawMode;  // as the draw-mode setter leaves it on a device with vertex blending
-  r.drawModeChanged = 1;
-  // Sixteen models of 100 x 100 units in a 4 x 4 arrangement in front of the default camera.
-  SetModelScale(*app.models, slot, 0.05f, 0.05f, 0.05f);
-  SetModelPosition(*app.models, slot, (slot % 4 - 1.5f) * 5.5f, (slot / 4 - 1.5f) * 5.5f, 0.0f);
-}
-
-struct Player {
-  explicit Player(GraphicsDevice* device) {
-    Platform platform;
-    platform.clock = &clock;
-    platform.device = device;
-    app = std::make_unique<AppState>(platform);
-  }
-  VirtualClock clock;
-  std::unique_ptr<AppState> app;
-};
-
-// Builds the models, their buffers and one deformed frame; returns the triangles one pass draws.
-int64_t SetUpModels(AppState& app, int drawMode) {
-  for (int slot = 0; slot < MODELS; ++slot) BuildGridModel(app, slot, drawMode);
-  DeformModels(app);
-  SetCameraEye(app, 0.0f, 0.0f, -30.0f);
-  SetCameraTarget(app, 0.0f, 0.0f, 0.0f);
-  ApplyProjection(app);
-  return int64_t{MODELS} * MAX_FACES * 2;
-}
+using bench::MODELS;
+using bench::Player;
+using bench::SetUpModels;
 
 // Faces of slot 0 drawn from the CPU arrays: all of them in draw mode 0, the mixed ones in mode 3.
 double CpuFaces(AppState& app) {
@@ -139,14 +68,7 @@ GlDevice* SharedGlDevice(std::string& error) {
 
 // One frame's 3D part on the GL device, read back so that the timing includes the GPU work.
 void DrawGlFrame(AppState& app, GlDevice& device, bool withModels, std::vector<uint8_t>& pixels) {
-  device.Clear(CLEAR_TARGET | CLEAR_DEPTH, 0xFF000000u, 1.0f);
-  device.SetMaterial(MakeFrameMaterial());
-  device.SetLight(SCENE_LIGHT_INDEX, MakeSceneLight(app.scene));
-  device.LightEnable(SCENE_LIGHT_INDEX, true);
-  device.BeginScene();
-  SetFrameRenderDefaults(device);
-  if (withModels) DrawModelSlots(*app.device, ModelPassInputsOf(app));
-  device.EndScene();
+  bench::DrawModelFrame(app, device, withModels);
   device.ReadBackBuffer(pixels);
 }
 
@@ -172,6 +94,73 @@ void BM_DrawModelSlotsGl(benchmark::State& state) {
 }
 // drawMode -1: the frame without models (clear, states and read-back), for reference.
 BENCHMARK(BM_DrawModelSlotsGl)->ArgName("drawMode")->Arg(-1)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// A model of MAX_FACES two-corner faces (lines) in a grid, drawn on the GL device. Argument 1:
+// the model-slot pass, which draws each run of lines as one list; 0: the same lines drawn one
+// call each, as DrawModelLine draws a single line, for comparison.
+void BM_LineModelGl(benchmark::State& state) {
+  std::string error;
+  GlDevice* device = SharedGlDevice(error);
+  if (device == nullptr) {
+    state.SkipWithError(("no offscreen GL: " + error).c_str());
+    return;
+  }
+  Player player(device);
+  AppState& app = *player.app;
+  SetFullCapacityFlag(*app.models);
+  Model3_Init(*app.models, 0);
+  ModelRecord& r = *SlotRecord(*app.models, 0);
+  constexpr int SIDE = 100;
+  r.vertexCount = r.normalCount = r.colorCount = r.uvCount = 2 * MAX_FACES;
+  for (int f = 0; f < MAX_FACES; ++f) {
+    const float x = static_cast<float>(f % SIDE) - SIDE / 2;
+    const float y = static_cast<float>(f / SIDE) - SIDE / 2;
+    for (int k = 0; k < 2; ++k) {
+      const auto v = static_cast<size_t>(2 * f + k);
+      r.positions[v] = {x + 0.6f * k, y + 0.3f * k, 0.0f};
+      r.colors[v] = {255, 255, 255, 255};
+    }
+    Face& face = r.faces[static_cast<size_t>(f)];
+    face.used = 1;
+    face.cornerCount = 2;
+    for (int k = 0; k < 2; ++k) {
+      const auto v = static_cast<uint16_t>(2 * f + k);
+      face.corners[k] = {v, v, v, v};
+    }
+  }
+  r.faceCount = MAX_FACES;
+  SetModelScale(*app.models, 0, 0.2f, 0.2f, 0.2f);
+  SetCameraEye(app, 0.0f, 0.0f, -30.0f);
+  SetCameraTarget(app, 0.0f, 0.0f, 0.0f);
+  ApplyProjection(app);
+  const bool batched = state.range(0) != 0;
+  std::vector<uint8_t> pixels;
+  for (auto _ : state) {
+    if (batched) {
+      bench::DrawModelFrame(app, *device);
+    } else {
+      device->Clear(CLEAR_TARGET | CLEAR_DEPTH, 0xFF000000u, 1.0f);
+      device->BeginScene();
+      SetFrameRenderDefaults(*device);
+      device->SetTransform(TransformKind::World, SlotResourcesOf(*app.models, 0)->worldMatrix);
+      for (int f = 0; f < MAX_FACES; ++f) {
+        ModelPointEnd ends[2];
+        for (int k = 0; k < 2; ++k) {
+          ends[k].position = r.positions[static_cast<size_t>(2 * f + k)];
+          ends[k].r = ends[k].g = ends[k].b = ends[k].a = 255;
+        }
+        DrawModelLine(*device, ends[0], ends[1]);
+      }
+      device->EndScene();
+    }
+    device->ReadBackBuffer(pixels);
+  }
+  double covered = 0;
+  for (size_t i = 0; i + 3 < pixels.size(); i += 4) covered += (pixels[i] | pixels[i + 1] | pixels[i + 2]) != 0;
+  state.counters["coveredPixels"] = covered;
+  FreeAllModelSlots(*app.models);
+}
+BENCHMARK(BM_LineModelGl)->ArgName("batched")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kq

@@ -1,6 +1,8 @@
 // The OpenGL device: back buffer, objects, state translation and draws.
 #include "gl_device.h"
 
+#include "gl_common_keys.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -120,6 +122,9 @@ void DrainErrors() {
   }
 }
 
+// Switches above 15 stay out of range once narrowed to the key's small fields.
+uint8_t Narrow(uint32_t value) { return static_cast<uint8_t>(value > 15 ? 15 : value); }
+
 void SetColour(GLint location, const ColorValue& colour) {
   glUniform4f(location, colour.r, colour.g, colour.b, colour.a);
 }
@@ -147,7 +152,8 @@ bool GlDevice::Initialise(const PresentParameters& parameters, std::string& erro
   glGenSamplers(1, &sampler_);
   glBindVertexArray(vertexArray_);
   glUseProgram(program_.program);
-  glUniform1i(program_.texture, 0);
+  GlProgramKey common[MAX_COMMON_PROGRAM_KEYS];
+  PrepareProgramVariants(common, CommonProgramKeys(!clipControl_, common));
   glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
   glPointSize(1.0f);
   glLineWidth(1.0f);
@@ -167,6 +173,7 @@ GlDevice::~GlDevice() {
   if (sampler_ != 0) glDeleteSamplers(1, &sampler_);
   if (streamBuffer_ != 0) glDeleteBuffers(1, &streamBuffer_);
   if (vertexArray_ != 0) glDeleteVertexArrays(1, &vertexArray_);
+  for (auto& [key, variant] : variants_) DestroyGlProgram(variant);
   DestroyGlProgram(program_);
 }
 
@@ -236,6 +243,7 @@ bool GlDevice::Reset(const PresentParameters& parameters) {
 }
 
 DeviceStatus GlDevice::Present() {
+  CompilePendingVariants();
   glFlush();
   if (presentCallback_ != nullptr) presentCallback_(presentContext_);
   return DeviceStatus::Ok;
@@ -301,6 +309,7 @@ void GlDevice::Clear(uint32_t flags, uint32_t argb, float depth) {
 
 bool GlDevice::BeginScene() {
   if (inScene_) return false;
+  CompilePendingVariants();
   inScene_ = true;
   return true;
 }
@@ -454,9 +463,76 @@ void GlDevice::SetStreamSource(DeviceHandle buffer, uint32_t offsetBytes, uint32
   state_.streamStride = stride;
 }
 
+GlProgramKey GlDevice::DrawKey(const VertexLayout& layout) const {
+  const DeviceState& s = state_;
+  GlProgramKey key;
+  key.screen = layout.screen;
+  key.blend = s.Get(RenderState::VertexBlend) == VERTEX_BLEND_ONE_WEIGHT && layout.weight >= 0;
+  key.lighting = s.Get(RenderState::Lighting) != 0;
+  key.normalize = s.Get(RenderState::NormalizeNormals) != 0;
+  key.specular = s.Get(RenderState::SpecularEnable) != 0;
+  key.vertexDiffuse = layout.diffuse >= 0;
+  key.vertexSpecular = layout.specular >= 0;
+  key.depthFromUnit = !clipControl_;
+  for (int i = 0; i < MAX_LIGHTS && key.lightCount < GL_PROGRAM_LIGHTS; ++i) {
+    if (s.lightEnabled[i]) key.lightTypes[key.lightCount++] = static_cast<uint8_t>(s.lights[i].type);
+  }
+  key.flat = s.Get(RenderState::ShadeMode) == SHADE_FLAT;
+  key.texture = textures_.find(s.texture) != textures_.end();
+  key.colorOp = Narrow(s.Get(TextureStageState::ColorOp));
+  key.colorArg1 = Narrow(s.Get(TextureStageState::ColorArg1));
+  key.colorArg2 = Narrow(s.Get(TextureStageState::ColorArg2));
+  key.alphaOp = Narrow(s.Get(TextureStageState::AlphaOp));
+  key.alphaArg1 = Narrow(s.Get(TextureStageState::AlphaArg1));
+  key.alphaArg2 = Narrow(s.Get(TextureStageState::AlphaArg2));
+  key.alphaTest = s.Get(RenderState::AlphaTestEnable) != 0;
+  key.alphaFunc = Narrow(s.Get(RenderState::AlphaFunc));
+  return NormalisedKey(key);
+}
+
+const GlProgram& GlDevice::AddVariant(const GlProgramKey& key) {
+  GlProgram variant;
+  std::string error;
+  // A variant that does not build stays empty: the general program draws in its place.
+  if (!BuildGlProgram(variant, &key, error)) variant = GlProgram{};
+  return variants_.emplace(key.Packed(), variant).first->second;
+}
+
+void GlDevice::PrepareProgramVariants(const GlProgramKey* keys, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (variants_.find(keys[i].Packed()) == variants_.end()) AddVariant(keys[i]);
+  }
+}
+
+bool GlDevice::HasProgramVariant(const GlProgramKey& key) const {
+  auto found = variants_.find(key.Packed());
+  return found != variants_.end() && found->second.program != 0;
+}
+
+void GlDevice::CompilePendingVariants() {
+  if (pendingVariants_.empty()) return;
+  PrepareProgramVariants(pendingVariants_.data(), static_cast<int>(pendingVariants_.size()));
+  pendingVariants_.clear();
+}
+
+const GlProgram& GlDevice::ChooseProgram(const VertexLayout& layout) {
+  if (variantMode_ == ProgramVariants::GeneralOnly) return program_;
+  const GlProgramKey key = DrawKey(layout);
+  auto found = variants_.find(key.Packed());
+  if (found != variants_.end()) return found->second.program != 0 ? found->second : program_;
+  if (variantMode_ == ProgramVariants::WhenNeeded) {
+    const GlProgram& variant = AddVariant(key);
+    return variant.program != 0 ? variant : program_;
+  }
+  bool queued = false;
+  for (const GlProgramKey& pending : pendingVariants_) queued = queued || pending.Packed() == key.Packed();
+  if (!queued) pendingVariants_.push_back(key);
+  return program_;
+}
+
 void GlDevice::PrepareDraw(const VertexLayout& layout) {
   const DeviceState& s = state_;
-  const GlProgram& p = program_;
+  const GlProgram& p = ChooseProgram(layout);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glViewport(0, 0, parameters_.width, parameters_.height);
   glUseProgram(p.program);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,21 @@ class GlDevice final : public GraphicsDevice {
   // Called by Present, for a window to show the frame.
   void SetPresentCallback(void (*callback)(void* context), void* context);
   bool Multisampled() const { return samples_ > 0; }
+
+  // Which programs draws use: the general program only; variants with the draw's switches folded
+  // in, compiled at the next BeginScene or Present after a draw first needs them (until then the
+  // general program draws, with the same result); or variants compiled as soon as a draw needs one.
+  enum class ProgramVariants { GeneralOnly, BetweenFrames, WhenNeeded };
+  void SetProgramVariants(ProgramVariants mode) { variantMode_ = mode; }
+  // Compiles the variants of `keys` (made with NormalisedKey) that do not exist yet.
+  void PrepareProgramVariants(const GlProgramKey* keys, int count);
+  // Variants compiled so far, and those waiting for the next frame boundary.
+  int ProgramVariantCount() const { return static_cast<int>(variants_.size()); }
+  int PendingProgramVariantCount() const { return static_cast<int>(pendingVariants_.size()); }
+  // Whether the variant of `key` was compiled and linked.
+  bool HasProgramVariant(const GlProgramKey& key) const;
+  // The key of a draw of `layout` in the current state.
+  GlProgramKey DrawKey(const VertexLayout& layout) const;
 
   DeviceStatus TestCooperativeLevel() override { return DeviceStatus::Ok; }
   bool Reset(const PresentParameters& parameters) override;
@@ -91,12 +107,20 @@ class GlDevice final : public GraphicsDevice {
   Buffer* FindBuffer(DeviceHandle handle, bool index);
   // Sets every GL state and uniform a draw of `layout` needs.
   void PrepareDraw(const VertexLayout& layout);
+  // The program for a draw of `layout`: its variant where one exists, else the general program.
+  const GlProgram& ChooseProgram(const VertexLayout& layout);
+  // Compiles one variant and keeps it (a failed one as empty, so that the general program draws).
+  const GlProgram& AddVariant(const GlProgramKey& key);
+  void CompilePendingVariants();
   void BindAttributes(const VertexLayout& layout, uint32_t offset, uint32_t stride);
   uint64_t StreamCapacity(const VertexLayout& layout);
 
   PresentParameters parameters_;
   DeviceState state_;
-  GlProgram program_;
+  GlProgram program_;  // the general program
+  std::unordered_map<uint64_t, GlProgram> variants_;  // by packed key
+  std::vector<GlProgramKey> pendingVariants_;
+  ProgramVariants variantMode_ = ProgramVariants::BetweenFrames;
   GLuint vertexArray_ = 0;
   GLuint streamBuffer_ = 0;  // vertices drawn from memory
   GLuint sampler_ = 0;

@@ -10,6 +10,7 @@
 #include "display/graphics_device.h"
 #include "render/model_textures.h"
 #include "render/model_device_buffers.h"
+#include "render/point_line_batch.h"
 #include "render/staging_buffer.h"
 #include "render/tessellation.h"
 #include "scene/model_buffers.h"
@@ -145,24 +146,27 @@ ModelPointEnd MirroredEnd(ModelPointEnd end) {
   return end;
 }
 
-// The group's one-corner faces as points and two-corner faces as lines, with mirror copies.
+// The group's one-corner faces as points and two-corner faces as lines, with mirror copies; each
+// run of points or of lines in face order is one draw, the same pixels as one draw each.
 void DrawGroupPointsAndLines(GraphicsDevice& device, const ModelRecord& record, int g) {
   const bool mirror = record.groups[g].mirror == 1;
   const size_t faces = DeformFaceLimit(record);
+  PointLineBatch batch(device);
   for (size_t f = 0; f < faces; ++f) {
     const Face& face = record.faces[f];
     if (face.used != 1 || face.group != g) continue;
     if (face.cornerCount == 1) {
       const ModelPointEnd point = PointEnd(record, face, face.corners[0]);
-      DrawModelPoint(device, point);
-      if (mirror) DrawModelPoint(device, MirroredEnd(point));
+      batch.AddPoint(point);
+      if (mirror) batch.AddPoint(MirroredEnd(point));
     } else if (face.cornerCount == 2) {
       const ModelPointEnd end0 = PointEnd(record, face, face.corners[0]);
       const ModelPointEnd end1 = PointEnd(record, face, face.corners[1]);
-      DrawModelLine(device, end0, end1);
-      if (mirror) DrawModelLine(device, MirroredEnd(end0), MirroredEnd(end1));
+      batch.AddLine(end0, end1);
+      if (mirror) batch.AddLine(MirroredEnd(end0), MirroredEnd(end1));
     }
   }
+  batch.Flush();
 }
 
 // Draw modes 0 to 2, group by group.
@@ -313,20 +317,6 @@ void ApplyModelFillMode(GraphicsDevice& device, int fillMode) {
       break;
   }
 }
-
-namespace {
-
-PointVertex MakePointVertex(const ModelPointEnd& end) {
-  PointVertex vertex;
-  vertex.position = end.position;
-  vertex.diffuse = static_cast<uint32_t>(end.a) << 24 | (static_cast<uint32_t>(end.r) & 0xFFu) << 16 |
-                   (static_cast<uint32_t>(end.g) & 0xFFu) << 8 | (static_cast<uint32_t>(end.b) & 0xFFu);
-  vertex.u = end.u;
-  vertex.v = end.v;
-  return vertex;
-}
-
-}  // namespace
 
 void DrawModelPoint(GraphicsDevice& device, const ModelPointEnd& point) {
   const PointVertex vertex = MakePointVertex(point);

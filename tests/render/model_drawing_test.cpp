@@ -167,7 +167,8 @@ TEST_F(ModelDrawing, SlotSixtyDrawsItsFrontTrianglesInvisiblyPushedOut) {
     EXPECT_EQ(0.0f, v[i].position.z) << i;
   }
   const auto points = device.CallsOf(DeviceOp::DrawPrimitiveUP);
-  ASSERT_EQ(3u, points.size());  // the triangles, the point and its mirror copy
+  ASSERT_EQ(2u, points.size());  // the triangles, then the point and its mirror copy in one list
+  ASSERT_EQ(2u, points[1]->VerticesAs<PointVertex>().size());
   const PointVertex point = points[1]->VerticesAs<PointVertex>().at(0);
   EXPECT_EQ(0xFFC8C8C8u, point.diffuse);
   EXPECT_TRUE(SameVec3({1, 1, 0}, point.position));
@@ -191,19 +192,11 @@ TEST_F(ModelDrawing, PointsAndLinesAreUnlitAndLeaveLightingOn) {
       "SetRenderState(SpecularEnable, 0)",
       "SetRenderState(Lighting, 0)",
       "SetFVF(0x152)",
-      "DrawPrimitiveUP(PointList, 1, 40)",
+      "DrawPrimitiveUP(PointList, 2, 40)",
       "SetRenderState(Lighting, 1)",
       "SetRenderState(Lighting, 0)",
       "SetFVF(0x152)",
-      "DrawPrimitiveUP(PointList, 1, 40)",
-      "SetRenderState(Lighting, 1)",
-      "SetRenderState(Lighting, 0)",
-      "SetFVF(0x152)",
-      "DrawPrimitiveUP(LineList, 1, 40)",
-      "SetRenderState(Lighting, 1)",
-      "SetRenderState(Lighting, 0)",
-      "SetFVF(0x152)",
-      "DrawPrimitiveUP(LineList, 1, 40)",
+      "DrawPrimitiveUP(LineList, 2, 40)",
       "SetRenderState(Lighting, 1)",
       "SetTexture(0)",
       "SetRenderState(SpecularEnable, 0)",
@@ -215,16 +208,79 @@ TEST_F(ModelDrawing, PointsAndLinesAreUnlitAndLeaveLightingOn) {
   EXPECT_EQ(expected, device.Log());
 
   const auto draws = UpDraws();
-  ASSERT_EQ(5u, draws.size());
+  ASSERT_EQ(3u, draws.size());
   EXPECT_EQ(0u, draws[0]->state.Get(RenderState::Lighting));
-  EXPECT_EQ(1u, draws[4]->state.Get(RenderState::Lighting));  // the unlit model's later group is lit
-  EXPECT_TRUE(SameVec3({1, 2, 3}, draws[0]->VerticesAs<PointVertex>().at(0).position));
-  EXPECT_TRUE(SameVec3({-1, 2, 3}, draws[1]->VerticesAs<PointVertex>().at(0).position));
-  const auto line = draws[3]->VerticesAs<PointVertex>();
-  ASSERT_EQ(2u, line.size());
-  EXPECT_TRUE(SameVec3({-4, 5, 6}, line[0].position));
-  EXPECT_TRUE(SameVec3({-7, 8, 9}, line[1].position));
-  EXPECT_EQ(7.0f, line[1].u);
+  EXPECT_EQ(1u, draws[2]->state.Get(RenderState::Lighting));  // the unlit model's later group is lit
+  const auto points = draws[0]->VerticesAs<PointVertex>();
+  ASSERT_EQ(2u, points.size());
+  EXPECT_TRUE(SameVec3({1, 2, 3}, points[0].position));
+  EXPECT_TRUE(SameVec3({-1, 2, 3}, points[1].position));
+  const auto lines = draws[1]->VerticesAs<PointVertex>();
+  ASSERT_EQ(4u, lines.size());  // the line, then its mirror copy
+  EXPECT_TRUE(SameVec3({4, 5, 6}, lines[0].position));
+  EXPECT_TRUE(SameVec3({-4, 5, 6}, lines[2].position));
+  EXPECT_TRUE(SameVec3({-7, 8, 9}, lines[3].position));
+  EXPECT_EQ(7.0f, lines[3].u);
+}
+
+// Each run of points or of lines in face order is one list, split only when it outgrows a draw;
+// the vertices keep face order, so the pixels are those of one draw per face.
+TEST_F(ModelDrawing, RunsOfPointsAndLinesAreOneDrawEach) {
+  struct Case {
+    const char* name;
+    std::vector<int> corners;  // corner count of each face in order: 1 a point, 2 a line
+    int mirror;
+    std::vector<std::pair<PrimitiveType, uint32_t>> draws;  // kind and primitive count per draw
+  };
+  const std::vector<Case> cases = {
+      {"interleaved runs", {1, 1, 2, 2, 2, 1, 2}, 0,
+       {{PrimitiveType::PointList, 2}, {PrimitiveType::LineList, 3}, {PrimitiveType::PointList, 1},
+        {PrimitiveType::LineList, 1}}},
+      {"mirror copies stay in the run", {1, 2, 2}, 1,
+       {{PrimitiveType::PointList, 2}, {PrimitiveType::LineList, 4}}},
+      {"a long run of points splits", std::vector<int>(1500, 1), 0,
+       {{PrimitiveType::PointList, 1024}, {PrimitiveType::PointList, 476}}},
+      {"a long run of lines splits", std::vector<int>(700, 2), 0,
+       {{PrimitiveType::LineList, 512}, {PrimitiveType::LineList, 188}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    device.ClearCalls();
+    ModelRecord& r = NewModel(SLOT);
+    std::vector<Vec3> positions;
+    for (size_t f = 0; f < c.corners.size(); ++f) {
+      positions.push_back({static_cast<float>(f), 1, 0});
+      positions.push_back({static_cast<float>(f), 2, 0});
+    }
+    SetVertices(r, positions);
+    std::vector<Vec3> expected;  // every end in face order, mirror copies after their original
+    for (size_t f = 0; f < c.corners.size(); ++f) {
+      const int v = static_cast<int>(2 * f);
+      if (c.corners[f] == 1) AddFace(r, {v});
+      if (c.corners[f] == 2) AddFace(r, {v, v + 1});
+      for (int copy = 0; copy <= c.mirror; ++copy) {
+        for (int k = 0; k < c.corners[f]; ++k) {
+          const Vec3& p = positions[static_cast<size_t>(v + k)];
+          expected.push_back({copy == 1 ? -p.x : p.x, p.y, p.z});
+        }
+      }
+    }
+    r.groups[0].mirror = c.mirror;
+    DrawModelSlots(*app->device, ModelPassInputsOf(*app));
+
+    const auto draws = UpDraws();
+    ASSERT_EQ(c.draws.size(), draws.size());
+    std::vector<Vec3> drawn;
+    for (size_t d = 0; d < draws.size(); ++d) {
+      EXPECT_EQ(c.draws[d].first, static_cast<PrimitiveType>(draws[d]->key)) << "draw " << d;
+      EXPECT_EQ(c.draws[d].second, static_cast<uint32_t>(draws[d]->args[0])) << "draw " << d;
+      EXPECT_EQ(0u, draws[d]->state.Get(RenderState::Lighting)) << "draw " << d;
+      for (const PointVertex& vertex : draws[d]->VerticesAs<PointVertex>()) drawn.push_back(vertex.position);
+    }
+    ASSERT_EQ(expected.size(), drawn.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_TRUE(SameVec3(expected[i], drawn[i])) << "vertex " << i;
+    EXPECT_EQ(1u, device.State().Get(RenderState::Lighting));
+  }
 }
 
 TEST_F(ModelDrawing, HiddenGroupDrawsNothingInAnyDrawMode) {
