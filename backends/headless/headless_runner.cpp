@@ -15,8 +15,8 @@
 #include "app/startup.h"
 #include "base/clock.h"
 #include "base/native_file_system.h"
-#include "ffmpeg/ffmpeg_video_decoder.h"
-#include "fluidsynth/fluid_midi_synth.h"
+#include "ffmpeg/module_video_decoder.h"
+#include "fluidsynth/module_midi_synth.h"
 #include "headless/headless_frames.h"
 #include "headless/headless_options.h"
 #include "headless/headless_shell.h"
@@ -156,8 +156,8 @@ int RunHeadless(int argc, char** argv) {
   platform.shell = &shell;
   platform.files = &files;
   platform.device = graphics.Device();
-  FluidMidiSynth midiSynth;
-  FfmpegVideoDecoder videoDecoder;
+  ModuleMidiSynth midiSynth;
+  ModuleVideoDecoder videoDecoder;
   platform.midiSynth = &midiSynth;
   platform.videoDecoder = &videoDecoder;
   platform.executablePath = ExecutablePath(argc > 0 ? argv[0] : nullptr);
@@ -189,6 +189,7 @@ int RunHeadless(int argc, char** argv) {
     clock.Advance(count * static_cast<uint64_t>(STEP_MICROSECONDS));
     uint64_t before = app.stepCount;
     bool running = MainLoopIteration(app);
+    if (app.frameCount > 0) ReportFirstFramePresented();
     audio.Pull(clock.NowMicroseconds());
     if (pictures) framesOk = WriteFrames(options, app, graphics, framesWritten) && framesOk;
     if (!running) break;

@@ -10,14 +10,42 @@
 #include "app/startup.h"
 #include "base/clock.h"
 #include "base/native_file_system.h"
-#include "ffmpeg/ffmpeg_video_decoder.h"
-#include "fluidsynth/fluid_midi_synth.h"
+#include "ffmpeg/module_video_decoder.h"
+#include "fluidsynth/module_midi_synth.h"
 #include "gtk/area_device.h"
 #include "gtk/gtk_shell.h"
 #include "media/mixer.h"
 #include "sdl/sdl_audio_output.h"
 
 namespace {
+
+// The GL area's hooks, with the first frame that reaches the window reported.
+struct ReportingHooks {
+  kq::GlAreaHooks inner;
+  const uint64_t* frameCount = nullptr;
+
+  static void Render(void* context, int width, int height) {
+    ReportingHooks* hooks = static_cast<ReportingHooks*>(context);
+    hooks->inner.render(hooks->inner.context, width, height);
+    if (*hooks->frameCount > 0) kq::ReportFirstFramePresented();
+  }
+  static void Realize(void* context) {
+    ReportingHooks* hooks = static_cast<ReportingHooks*>(context);
+    if (hooks->inner.realize != nullptr) hooks->inner.realize(hooks->inner.context);
+  }
+  static void Unrealize(void* context) {
+    ReportingHooks* hooks = static_cast<ReportingHooks*>(context);
+    if (hooks->inner.unrealize != nullptr) hooks->inner.unrealize(hooks->inner.context);
+  }
+  kq::GlAreaHooks Hooks() {
+    kq::GlAreaHooks hooks = inner;
+    hooks.context = this;
+    hooks.realize = Realize;
+    if (inner.render != nullptr) hooks.render = Render;
+    hooks.unrealize = Unrealize;
+    return hooks;
+  }
+};
 
 std::string ExecutablePath(const char* argv0) {
   char buffer[4096];
@@ -42,20 +70,28 @@ int main(int argc, char** argv) {
   platform.files = &files;
   platform.windowMakesDevice = true;  // the GL area's device; start-up fails without one
   // Music: MIDI through FluidSynth, video clips through FFmpeg, both sounding through the mixer.
-  kq::FluidMidiSynth midiSynth;
-  kq::FfmpegVideoDecoder videoDecoder;
+  // Their modules are loaded off the start-up path: the synthesiser with its soundfont on a thread
+  // of its own from the start (below), so that music at the start is ready with the first frames or
+  // soon after, the decoder at the first clip. The sound card's thread never waits for the
+  // soundfont: songs wait for it instead.
+  kq::ModuleMidiSynth midiSynth;
+  kq::ModuleVideoDecoder videoDecoder;
   platform.midiSynth = &midiSynth;
   platform.videoDecoder = &videoDecoder;
+  platform.soundCardPullsMixer = true;
   platform.executablePath = ExecutablePath(argc > 0 ? argv[0] : nullptr);
   kq::AppState app(platform);
+  midiSynth.Prepare(app.mixer->OutputRate());
   // The GL device is made with the window's GL area and becomes app.device there.
   kq::AreaDevice device(app, shell);
-  shell.SetGlAreaHooks(device.Hooks());
+  ReportingHooks hooks{device.Hooks(), &app.frameCount};
+  shell.SetGlAreaHooks(hooks.Hooks());
   shell.SetFrameCounter(&app.frameCount);
 
-  // Everything the player sounds goes through its mixer; the sound card pulls from it.
+  // Everything the player sounds goes through its mixer; the sound card pulls from it. The sound
+  // system is set up beside the window, not before it.
   kq::SdlAudioOutput audio;
-  audio.Open(app.mixer.get(), app.mixer->OutputRate());
+  audio.OpenInBackground(app.mixer.get(), app.mixer->OutputRate());
   int exitCode = kq::RunApplication(app);
   audio.Close();
   shell.DestroyMainWindow();  // already gone after a normal close; the device goes with it
