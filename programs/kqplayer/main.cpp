@@ -70,10 +70,9 @@ int main(int argc, char** argv) {
   platform.files = &files;
   platform.windowMakesDevice = true;  // the GL area's device; start-up fails without one
   // Music: MIDI through FluidSynth, video clips through FFmpeg, both sounding through the mixer.
-  // Their modules are loaded off the start-up path: the synthesiser with its soundfont on a thread
-  // of its own from the start (below), so that music at the start is ready with the first frames or
-  // soon after, the decoder at the first clip. The sound card's thread never waits for the
-  // soundfont: songs wait for it instead.
+  // Their modules are loaded when first needed: the synthesiser with its soundfont on a thread of
+  // its own at the first song, the decoder at the first clip. The sound card's thread never waits
+  // for the soundfont: songs wait for it instead, and start from their beginning once it is loaded.
   kq::ModuleMidiSynth midiSynth;
   kq::ModuleVideoDecoder videoDecoder;
   platform.midiSynth = &midiSynth;
@@ -81,7 +80,6 @@ int main(int argc, char** argv) {
   platform.soundCardPullsMixer = true;
   platform.executablePath = ExecutablePath(argc > 0 ? argv[0] : nullptr);
   kq::AppState app(platform);
-  midiSynth.Prepare(app.mixer->OutputRate());
   // The GL device is made with the window's GL area and becomes app.device there.
   kq::AreaDevice device(app, shell);
   ReportingHooks hooks{device.Hooks(), &app.frameCount};
