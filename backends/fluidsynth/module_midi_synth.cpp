@@ -20,7 +20,8 @@ void ModuleMidiSynth::Prepare(int outputRate) {
 void ModuleMidiSynth::Load(int outputRate) {
   std::string error;
   using Create = MidiSynth* (*)();
-  Create create = reinterpret_cast<Create>(LoadModuleEntry(FLUIDSYNTH_MODULE, FLUIDSYNTH_MODULE_ENTRY, error));
+  Create create =
+      reinterpret_cast<Create>(LoadModuleEntry(FLUIDSYNTH_MODULE, FLUIDSYNTH_MODULE_ENTRY, error));
   if (create == nullptr) {
     std::fprintf(stderr, "kq: cannot load the MIDI synthesiser (%s); music is silent\n", error.c_str());
   } else {

@@ -27,15 +27,12 @@ std::string ExecutableFolder() {
 
 }  // namespace
 
-std::string ModuleFolderNextToExecutable() { return ExecutableFolder(); }
-
-std::string InstalledModuleFolder() { return ExecutableFolder() + "/" KQ_MODULE_RELATIVE_DIR; }
-
 void* LoadModuleEntry(const char* fileName, const char* entry, std::string& error) {
   // dlerror's text is per thread, but two loads of one module are kept apart all the same.
   static std::mutex mutex;
   std::lock_guard<std::mutex> lock(mutex);
-  const std::string folders[] = {ModuleFolderNextToExecutable(), InstalledModuleFolder(), KQ_MODULE_INSTALL_DIR};
+  const std::string here = ExecutableFolder();
+  const std::string folders[] = {here, here + "/" KQ_MODULE_RELATIVE_DIR, KQ_MODULE_INSTALL_DIR};
   error.clear();
   for (const std::string& folder : folders) {
     std::string path = folder + "/" + fileName;

@@ -6,18 +6,14 @@
 
 namespace kq {
 
-// File names of the modules, found next to the executable (the build tree) or in the installed
-// module folder beside the executable's, then at its configured absolute path.
+// File names of the modules, looked for next to the executable (the build tree), then in the
+// module folder of an installation relative to the executable's, then at its configured path.
 constexpr const char* FLUIDSYNTH_MODULE = "kq_fluidsynth.so";
 constexpr const char* FFMPEG_MODULE = "kq_ffmpeg.so";
 
 // The entry points each module exports (extern "C"): a new backend object, owned by the caller.
 constexpr const char* FLUIDSYNTH_MODULE_ENTRY = "kq_create_midi_synth";
 constexpr const char* FFMPEG_MODULE_ENTRY = "kq_create_video_decoder";
-
-// The folders looked in for a module, in order.
-std::string ModuleFolderNextToExecutable();
-std::string InstalledModuleFolder();
 
 // Loads the module `fileName` and returns its entry `entry`; null with the loader's reason in
 // `error` when either is missing. A loaded module stays loaded until the process ends.
