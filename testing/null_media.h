@@ -27,6 +27,8 @@ struct SynthMessage {
 class NullMidiSynth final : public MidiSynth {
  public:
   bool Open(int outputRate) override;
+  void Prepare(int) override { ++prepareCount; }
+  bool Ready() const override { return ready; }
   void ChannelMessage(int channel, uint8_t command, uint8_t data1, uint8_t data2) override;
   void SystemExclusive(std::span<const uint8_t> data) override;
   void Render(float* stereo, int frames) override;
@@ -34,6 +36,8 @@ class NullMidiSynth final : public MidiSynth {
   // The note-ons (velocity above 0) kept, in order.
   std::vector<SynthMessage> NoteOns() const;
 
+  bool ready = true;  // false: stands for a soundfont still loading
+  int prepareCount = 0;
   int openCount = 0;
   int outputRate = 0;
   uint64_t renderedFrames = 0;

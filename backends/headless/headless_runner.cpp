@@ -16,10 +16,10 @@
 #include "archive/start_path.h"
 #include "base/clock.h"
 #if KQ_HAVE_FFMPEG
-#include "ffmpeg/ffmpeg_video_decoder.h"
+#include "ffmpeg/module_video_decoder.h"
 #endif
 #if KQ_HAVE_FLUIDSYNTH
-#include "fluidsynth/fluid_midi_synth.h"
+#include "fluidsynth/module_midi_synth.h"
 #endif
 #include "headless/headless_frames.h"
 #include "headless/headless_options.h"
@@ -160,13 +160,14 @@ int RunHeadless(int argc, char** argv) {
   platform.shell = &shell;
   platform.files = files.get();
   platform.device = graphics.Device();
-  // A build without FluidSynth or FFmpeg runs without music or video clips.
+  // A build without FluidSynth or FFmpeg runs without music or video clips; with them, their
+  // modules are loaded when first needed.
 #if KQ_HAVE_FLUIDSYNTH
-  FluidMidiSynth midiSynth;
+  ModuleMidiSynth midiSynth;
   platform.midiSynth = &midiSynth;
 #endif
 #if KQ_HAVE_FFMPEG
-  FfmpegVideoDecoder videoDecoder;
+  ModuleVideoDecoder videoDecoder;
   platform.videoDecoder = &videoDecoder;
 #endif
   platform.executablePath = ExecutablePath(argc > 0 ? argv[0] : nullptr);
@@ -198,6 +199,7 @@ int RunHeadless(int argc, char** argv) {
     clock.Advance(count * static_cast<uint64_t>(STEP_MICROSECONDS));
     uint64_t before = app.stepCount;
     bool running = MainLoopIteration(app);
+    if (app.frameCount > 0) ReportFirstFramePresented();
     audio.Pull(clock.NowMicroseconds());
     if (pictures) framesOk = WriteFrames(options, app, graphics, framesWritten) && framesOk;
     if (!running) break;

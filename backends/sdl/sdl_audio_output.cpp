@@ -61,7 +61,7 @@ void SdlAudioOutput::Fill(void* userdata, uint8_t* stream, int length) {
 }
 
 bool SdlAudioOutput::Open(Mixer* mixer, int rate) {
-  Close();
+  CloseDevice();
   // The window belongs to GTK: SDL is asked for sound only, and must leave Ctrl+C and SIGTERM alone.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   QuietAlsa quiet;
@@ -83,14 +83,24 @@ bool SdlAudioOutput::Open(Mixer* mixer, int rate) {
   device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
   if (device_ == 0) {
     std::fprintf(stderr, "kqplayer: no sound output (%s); playing silently\n", SDL_GetError());
-    Close();
+    CloseDevice();
     return false;
   }
   SDL_PauseAudioDevice(device_, 0);
   return true;
 }
 
+void SdlAudioOutput::OpenInBackground(Mixer* mixer, int rate) {
+  Close();
+  opener_ = std::thread([this, mixer, rate] { Open(mixer, rate); });
+}
+
 void SdlAudioOutput::Close() {
+  if (opener_.joinable()) opener_.join();
+  CloseDevice();
+}
+
+void SdlAudioOutput::CloseDevice() {
   if (device_ != 0) SDL_CloseAudioDevice(device_);  // waits for the callback to finish
   device_ = 0;
   mixer_ = nullptr;

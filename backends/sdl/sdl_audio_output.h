@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <thread>
 
 #include "media/audio_sink.h"
 
@@ -18,12 +19,17 @@ class SdlAudioOutput final : public AudioSink {
   // Opens the default output device at `rate` frames per second and starts it. Without a device
   // it says so in one line on stderr and returns false; the player then runs silently.
   bool Open(Mixer* mixer, int rate) override;
+  // Open on a thread of its own, so that the sound system's set-up holds nothing else up.
+  void OpenInBackground(Mixer* mixer, int rate);
+  // Waits for an open in the background first.
   void Close() override;
   bool IsOpen() const { return device_ != 0; }
 
  private:
   static void Fill(void* userdata, uint8_t* stream, int length);
+  void CloseDevice();
 
+  std::thread opener_;
   Mixer* mixer_ = nullptr;
   uint32_t device_ = 0;
   bool audioInitialised_ = false;

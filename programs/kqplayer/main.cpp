@@ -15,16 +15,44 @@
 #include "gtk/gtk_shell.h"
 #include "media/mixer.h"
 #if KQ_HAVE_FFMPEG
-#include "ffmpeg/ffmpeg_video_decoder.h"
+#include "ffmpeg/module_video_decoder.h"
 #endif
 #if KQ_HAVE_FLUIDSYNTH
-#include "fluidsynth/fluid_midi_synth.h"
+#include "fluidsynth/module_midi_synth.h"
 #endif
 #if KQ_HAVE_SDL2
 #include "sdl/sdl_audio_output.h"
 #endif
 
 namespace {
+
+// The GL area's hooks, with the first frame that reaches the window reported.
+struct ReportingHooks {
+  kq::GlAreaHooks inner;
+  const uint64_t* frameCount = nullptr;
+
+  static void Render(void* context, int width, int height) {
+    ReportingHooks* hooks = static_cast<ReportingHooks*>(context);
+    hooks->inner.render(hooks->inner.context, width, height);
+    if (*hooks->frameCount > 0) kq::ReportFirstFramePresented();
+  }
+  static void Realize(void* context) {
+    ReportingHooks* hooks = static_cast<ReportingHooks*>(context);
+    if (hooks->inner.realize != nullptr) hooks->inner.realize(hooks->inner.context);
+  }
+  static void Unrealize(void* context) {
+    ReportingHooks* hooks = static_cast<ReportingHooks*>(context);
+    if (hooks->inner.unrealize != nullptr) hooks->inner.unrealize(hooks->inner.context);
+  }
+  kq::GlAreaHooks Hooks() {
+    kq::GlAreaHooks hooks = inner;
+    hooks.context = this;
+    hooks.realize = Realize;
+    if (inner.render != nullptr) hooks.render = Render;
+    hooks.unrealize = Unrealize;
+    return hooks;
+  }
+};
 
 std::string ExecutablePath(const char* argv0) {
   char buffer[4096];
@@ -62,27 +90,34 @@ int main(int argc, char** argv) {
   platform.files = files.get();
   platform.windowMakesDevice = true;  // the GL area's device; start-up fails without one
   // Music: MIDI through FluidSynth, video clips through FFmpeg, both sounding through the mixer.
-  // A build without one of them goes without that kind of media.
+  // A build without one of them goes without that kind of media. Their modules are loaded when
+  // first needed: the synthesiser with its soundfont on a thread of its own at the first song, the
+  // decoder at the first clip. The sound card's thread never waits for the soundfont: songs wait
+  // for it instead, and start from their beginning once it is loaded.
 #if KQ_HAVE_FLUIDSYNTH
-  kq::FluidMidiSynth midiSynth;
+  kq::ModuleMidiSynth midiSynth;
   platform.midiSynth = &midiSynth;
 #endif
 #if KQ_HAVE_FFMPEG
-  kq::FfmpegVideoDecoder videoDecoder;
+  kq::ModuleVideoDecoder videoDecoder;
   platform.videoDecoder = &videoDecoder;
+#endif
+#if KQ_HAVE_SDL2
+  platform.soundCardPullsMixer = true;
 #endif
   platform.executablePath = ExecutablePath(argc > 0 ? argv[0] : nullptr);
   kq::AppState app(platform);
   // The GL device is made with the window's GL area and becomes app.device there.
   kq::AreaDevice device(app, shell);
-  shell.SetGlAreaHooks(device.Hooks());
+  ReportingHooks hooks{device.Hooks(), &app.frameCount};
+  shell.SetGlAreaHooks(hooks.Hooks());
   shell.SetFrameCounter(&app.frameCount);
 
-  // Everything the player sounds goes through its mixer; the sound card pulls from it. A build
-  // without SDL2 has no sound output and plays silently.
+  // Everything the player sounds goes through its mixer; the sound card pulls from it, set up
+  // beside the window, not before it. A build without SDL2 has no sound output and plays silently.
 #if KQ_HAVE_SDL2
   kq::SdlAudioOutput audio;
-  audio.Open(app.mixer.get(), app.mixer->OutputRate());
+  audio.OpenInBackground(app.mixer.get(), app.mixer->OutputRate());
 #endif
   int exitCode = kq::RunApplication(app);
 #if KQ_HAVE_SDL2

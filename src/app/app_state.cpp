@@ -42,6 +42,7 @@ AppState::AppState(const Platform& platform)
       windowMakesDevice(platform.windowMakesDevice),
       midiSynth(platform.midiSynth),
       videoDecoder(platform.videoDecoder),
+      soundCardPullsMixer(platform.soundCardPullsMixer),
       executablePath(platform.executablePath),
       textFont(std::make_unique<TextFont>()),
       models(std::make_unique<ModelSlotTable>()),

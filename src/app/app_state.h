@@ -54,6 +54,9 @@ struct Platform {
   bool windowMakesDevice = false;
   MidiSynth* midiSynth = nullptr;        // none: no music
   VideoDecoder* videoDecoder = nullptr;  // none: no video clips
+  // A sound card pulls the mixer on its own thread, which must never wait for a soundfont: songs
+  // wait for the synthesiser instead. Otherwise (a virtual clock) the mixer waits for it.
+  bool soundCardPullsMixer = false;
   std::string executablePath;            // names the window title
 };
 
@@ -71,6 +74,7 @@ struct AppState {
   bool windowMakesDevice;
   MidiSynth* midiSynth;
   VideoDecoder* videoDecoder;
+  bool soundCardPullsMixer;
   std::string executablePath;
 
   // Application values.

@@ -1,6 +1,10 @@
 // Start-up and mode selection.
 #include "app/startup.h"
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
 #include "anim2d/kqa_slots.h"
 #include "app/app_state.h"
 #include "app/display_control.h"
@@ -64,7 +68,7 @@ bool InitialiseApplication(AppState& app) {
   app.displayModeCode = 4;
   app.movieState = 0;
   InitialiseDisplayDevice(app);
-  InitialiseMedia(*app.media, *app.mixer, app.midiSynth, app.videoDecoder);
+  InitialiseMedia(*app.media, *app.mixer, app.midiSynth, app.videoDecoder, app.soundCardPullsMixer);
   ChooseAntialiasing(app, app.antialiasWish);
   CreateTextFont(app, 1.0f);
   app.frame.fadeDelta = FADE_DELTA_START;
@@ -113,6 +117,18 @@ bool StartApplication(AppState& app) {
     app.shell->SetTitle(app.title);
   }
   return true;
+}
+
+void ReportFirstFramePresented() {
+  static bool reported = false;
+  if (reported) return;
+  reported = true;
+  const char* verbose = std::getenv("KQ_VERBOSE");
+  if (verbose == nullptr || verbose[0] == '\0' || (verbose[0] == '0' && verbose[1] == '\0')) return;
+  // The monotonic clock, so that whoever started the program can take its own start time off.
+  auto now = std::chrono::steady_clock::now().time_since_epoch();
+  std::fprintf(stderr, "kq: first frame presented at monotonic %lld ns\n",
+               static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
 }
 
 int RunApplication(AppState& app) {

@@ -28,6 +28,10 @@ std::string TitleFromExecutable(std::string_view executablePath);
 // "初期化に失敗しました。" and returns false.
 bool StartApplication(AppState& app);
 
+// With KQ_VERBOSE set (not "0"), says once on stderr when the first frame was presented, on the
+// monotonic clock (scripts/first-frame-time reads it). The programs call it after their first frame.
+void ReportFirstFramePresented();
+
 // The whole run: start-up, then the main loop. Returns the process exit code (-1 when start-up
 // failed).
 int RunApplication(AppState& app);

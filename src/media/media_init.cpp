@@ -9,11 +9,13 @@
 
 namespace kq {
 
-void InitialiseMedia(MediaState& media, Mixer& mixer, MidiSynth* midiSynth, VideoDecoder* videoDecoder) {
+void InitialiseMedia(MediaState& media, Mixer& mixer, MidiSynth* midiSynth, VideoDecoder* videoDecoder,
+                     bool soundCardPullsMixer) {
   if (media.initialised) return;
   media.initialised = true;
   if (midiSynth != nullptr) {
     media.midi = std::make_unique<MidiMusic>(midiSynth, mixer.OutputRate());
+    media.midi->SetWaitForSynth(!soundCardPullsMixer);
     mixer.SetSource(MIXER_SOURCE_MIDI, media.midi.get());
   }
   if (videoDecoder != nullptr) mixer.SetSource(MIXER_SOURCE_VIDEO, videoDecoder->Sound());

@@ -68,9 +68,40 @@ std::shared_ptr<const MidiMusic::Prepared> MidiMusic::Prepare(std::shared_ptr<co
   return prepared;
 }
 
+void MidiMusic::Send(int channel, uint8_t command, uint8_t data1, uint8_t data2) {
+  if (synthOpened_) {
+    synth_->ChannelMessage(channel, command, data1, data2);
+  } else if (queued_.size() < MIDI_QUEUE_CAPACITY) {
+    queued_.push_back({channel, command, data1, data2, {}});
+  }
+}
+
+void MidiMusic::SendSystemExclusive(std::span<const uint8_t> data) {
+  if (synthOpened_) {
+    synth_->SystemExclusive(data);
+  } else if (queued_.size() < MIDI_QUEUE_CAPACITY) {
+    queued_.push_back({-1, 0, 0, 0, std::vector<uint8_t>(data.begin(), data.end())});
+  }
+}
+
+bool MidiMusic::OpenWhenReady() {
+  if (synthOpened_) return true;
+  if (!openAsked_ || (!waitForSynth_ && !synth_->Ready())) return false;
+  synth_->Open(outputRate_);
+  synthOpened_ = true;
+  for (const QueuedMessage& m : queued_) {
+    if (m.channel < 0) {
+      synth_->SystemExclusive(m.sysex);
+    } else {
+      synth_->ChannelMessage(m.channel, m.command, m.data1, m.data2);
+    }
+  }
+  std::vector<QueuedMessage>().swap(queued_);
+  return true;
+}
+
 void MidiMusic::SendToChannels(int player, uint8_t command, uint8_t data1, uint8_t data2) {
-  for (int c = 0; c < CHANNELS_PER_PLAYER; ++c)
-    synth_->ChannelMessage(player * CHANNELS_PER_PLAYER + c, command, data1, data2);
+  for (int c = 0; c < CHANNELS_PER_PLAYER; ++c) Send(player * CHANNELS_PER_PLAYER + c, command, data1, data2);
 }
 
 void MidiMusic::ResetChannels(int player) {
@@ -114,17 +145,20 @@ void MidiMusic::Start(int player, std::shared_ptr<const MidiSong> song, bool rep
                       bool atNextBeat) {
   if (player < 0 || player >= MIDI_PLAYERS || !song) return;
   std::shared_ptr<const Prepared> prepared = Prepare(std::move(song), repeat);
-  bool opened = false;
+  synth_->Prepare(outputRate_);
+  bool openHere = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    opened = synthOpened_;
+    openHere = !synthOpened_ && !openAsked_ && synth_->Ready();
+    if (!synthOpened_ && !openHere) openAsked_ = true;
   }
-  // Loading a soundfont takes a while: it is done outside the lock, which Render needs. Render
-  // leaves the synthesiser alone until it is marked opened. Without sound the songs still run.
-  if (!opened) synth_->Open(outputRate_);
+  // A ready synthesiser is opened here, outside the lock, which Render needs; Render leaves it
+  // alone until it is marked opened. One still getting ready is opened by Render. Without sound the
+  // songs still run.
+  if (openHere) synth_->Open(outputRate_);
   std::shared_ptr<const Prepared> dropped;
   std::lock_guard<std::mutex> lock(mutex_);
-  synthOpened_ = true;
+  if (openHere) synthOpened_ = true;
   Player& p = players_[player];
   dropped = std::move(p.retired);
   if (atNextBeat && p.playing && p.song) {
@@ -197,12 +231,11 @@ void MidiMusic::Dispatch(int player, const MidiEvent& event) {
     if (IsResetMessage(data)) {
       ResetChannels(player);
     } else {
-      synth_->SystemExclusive(data);
+      SendSystemExclusive(data);
     }
     return;
   }
-  synth_->ChannelMessage(player * CHANNELS_PER_PLAYER + (event.status & 0x0F), event.status & 0xF0,
-                         event.data1, event.data2);
+  Send(player * CHANNELS_PER_PLAYER + (event.status & 0x0F), event.status & 0xF0, event.data1, event.data2);
 }
 
 void MidiMusic::RunDue(int player) {
@@ -244,7 +277,7 @@ int64_t MidiMusic::FramesToNextAction(const Player& p) const {
 
 void MidiMusic::Render(float* stereo, int frames) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!synthOpened_) return;
+  if (!OpenWhenReady()) return;
   int done = 0;
   while (true) {
     bool any = false;

@@ -5,8 +5,14 @@
 //
 // Threads: Start, Stop and the queries come from the main thread, Render from the mixing thread;
 // one mutex guards the players and every call into the synthesiser.
+//
+// A synthesiser that gets ready on a thread of its own (a soundfont loading) is opened by Render
+// once it is: until then the messages for it are kept in order and the songs do not move, or, when
+// the mixer runs on a virtual clock, the first Render waits for it. Either way the synthesiser hears
+// the same messages on the same frames of its sound as one that was ready at the first Start.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -26,11 +32,18 @@ constexpr int MIDI_PLAYERS = 2;
 constexpr int MIDI_MIN_LOOP_DIVISOR = 20;
 // The synthesiser goes on rendering this long (seconds) after the last song stopped, for the tails.
 constexpr int MIDI_TAIL_SECONDS = 5;
+// Messages kept for a synthesiser that is not open yet; a few thousand starts' worth of resets.
+constexpr size_t MIDI_QUEUE_CAPACITY = 1 << 16;
 
 class MidiMusic final : public MixerSource {
  public:
-  // `synth` (not owned) is opened at the first Start.
+  // `synth` (not owned) is opened at the first Start when it is ready then, else as said above.
   MidiMusic(MidiSynth* synth, int outputRate);
+
+  // true (the default): Render waits for a synthesiser still getting ready, so that the sound does
+  // not depend on how long it takes (a virtual clock). false: the songs wait instead, and Render
+  // never blocks (a sound card's thread).
+  void SetWaitForSynth(bool wait) { waitForSynth_ = wait; }
   MidiMusic(const MidiMusic&) = delete;
   MidiMusic& operator=(const MidiMusic&) = delete;
 
@@ -79,6 +92,12 @@ class MidiMusic final : public MixerSource {
   // Plays what is due at the player's position: a stop or a switch at a beat, the events, the end.
   void RunDue(int player);
   int64_t FramesToNextAction(const Player& p) const;
+  // Into the synthesiser, or into the queue while it is not open.
+  void Send(int channel, uint8_t command, uint8_t data1, uint8_t data2);
+  void SendSystemExclusive(std::span<const uint8_t> data);
+  // Opens a synthesiser that was asked for and is ready (or waits for it) and hands it the queue;
+  // false while it stays closed.
+  bool OpenWhenReady();
   void SendToChannels(int player, uint8_t command, uint8_t data1, uint8_t data2);
   void ResetChannels(int player);
   void ReleaseNotes(int player);
@@ -87,6 +106,16 @@ class MidiMusic final : public MixerSource {
   const int outputRate_;
   mutable std::mutex mutex_;
   bool synthOpened_ = false;
+  bool openAsked_ = false;  // a Start found the synthesiser not ready: Render opens it
+  bool waitForSynth_ = true;
+  struct QueuedMessage {
+    int channel = 0;  // -1: system exclusive
+    uint8_t command = 0;
+    uint8_t data1 = 0;
+    uint8_t data2 = 0;
+    std::vector<uint8_t> sysex;
+  };
+  std::vector<QueuedMessage> queued_;
   Player players_[MIDI_PLAYERS];
   int64_t tailFrames_ = 0;  // frames still to render after the last song stopped
 };

@@ -22,6 +22,12 @@ class MidiSynth {
   // soundfont, say): the other calls are then accepted and render silence.
   virtual bool Open(int outputRate) = 0;
 
+  // Starts getting ready for Open(outputRate) without waiting (a soundfont loading on a thread of
+  // its own, say); Open then waits only for what is left. Later calls do nothing.
+  virtual void Prepare(int /*outputRate*/) {}
+  // True once Open would not wait any more (ready, or known to fail).
+  virtual bool Ready() const { return true; }
+
   // One channel message to `channel` (0..MIDI_SYNTH_CHANNELS-1): `command` is the status byte's
   // upper half (0x80 note off .. 0xE0 pitch bend), `data1` and `data2` its data bytes.
   virtual void ChannelMessage(int channel, uint8_t command, uint8_t data1, uint8_t data2) = 0;

@@ -147,5 +147,75 @@ TEST(MidiMusic, AResetMessageInTheSongResetsOnlyItsPlayer) {
   EXPECT_EQ(resets, 16);
 }
 
+bool SameMessages(const std::vector<SynthMessage>& a, const std::vector<SynthMessage>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].frame != b[i].frame || a[i].channel != b[i].channel || a[i].command != b[i].command ||
+        a[i].data1 != b[i].data1 || a[i].data2 != b[i].data2)
+      return false;
+  }
+  return true;
+}
+
+// Two starts and a stop, with `synth` ready or not; renders `frames` before it becomes ready
+// (none when it is ready from the start), then plays on for a while.
+void PlayScene(NullMidiSynth& synth, bool waitForSynth, uint64_t framesBeforeReady) {
+  MidiMusic music(&synth, RATE);
+  music.SetWaitForSynth(waitForSynth);
+  music.Start(MIDI_PLAYER_MEDIA, Song(testing::QuarterNoteSong(3, 2)), true, true, false);
+  music.Start(MIDI_PLAYER_MUSIC, Song(testing::QuarterNoteSong(4)), false, true, false);
+  music.Stop(MIDI_PLAYER_MEDIA, false);
+  music.Start(MIDI_PLAYER_MEDIA, Song(testing::QuarterNoteSong(2, 5)), true, false, false);
+  RenderFrames(music, framesBeforeReady);
+  EXPECT_TRUE(music.Playing(MIDI_PLAYER_MEDIA));
+  EXPECT_TRUE(music.Playing(MIDI_PLAYER_MUSIC));
+  synth.ready = true;
+  RenderFrames(music, 5 * QUARTER + 17);
+  EXPECT_FALSE(music.Playing(MIDI_PLAYER_MUSIC));
+  EXPECT_TRUE(music.TakeEnded(MIDI_PLAYER_MUSIC));
+}
+
+// A synthesiser still loading its soundfont hears, once open, exactly what a ready one heard: the
+// messages sent before it was open in their order, then the songs from their first frame. Songs
+// that wait for it start late, by the frames rendered before it was ready; a render that waits
+// for it leaves the sound as it would have been.
+TEST(MidiMusic, ASynthesiserThatGetsReadyLaterHearsWhatAReadyOneHears) {
+  struct Case {
+    const char* name;
+    bool wait;
+    uint64_t framesBeforeReady;
+  };
+  const Case cases[] = {
+      {"the songs wait while it loads", false, 3 * QUARTER + 5},
+      {"the first render waits for it", true, 3 * QUARTER + 5},
+      {"ready before the first render", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NullMidiSynth reference;
+    PlayScene(reference, true, c.wait ? c.framesBeforeReady : 0);
+    ASSERT_EQ(reference.openCount, 1);
+    ASSERT_FALSE(reference.NoteOns().empty());
+    NullMidiSynth synth;
+    synth.ready = false;
+    PlayScene(synth, c.wait, c.framesBeforeReady);
+    EXPECT_GE(synth.prepareCount, 1);
+    EXPECT_EQ(synth.openCount, 1);
+    EXPECT_EQ(synth.outputRate, RATE);
+    EXPECT_TRUE(SameMessages(synth.messages, reference.messages));
+    EXPECT_EQ(synth.renderedFrames, reference.renderedFrames);
+  }
+}
+
+// Nothing is opened or rendered before a song asks for the synthesiser.
+TEST(MidiMusic, TheSynthesiserIsLeftAloneUntilTheFirstSong) {
+  NullMidiSynth synth;
+  MidiMusic music(&synth, RATE);
+  RenderFrames(music, QUARTER);
+  EXPECT_EQ(synth.prepareCount, 0);
+  EXPECT_EQ(synth.openCount, 0);
+  EXPECT_EQ(synth.renderedFrames, 0u);
+}
+
 }  // namespace
 }  // namespace kq

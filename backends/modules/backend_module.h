@@ -1,0 +1,22 @@
+// Loadable backend modules: the FluidSynth and FFmpeg backends are shared objects loaded when first
+// needed, so that the programs start without linking their libraries.
+#pragma once
+
+#include <string>
+
+namespace kq {
+
+// File names of the modules, looked for next to the executable (the build tree), then in the
+// module folder of an installation relative to the executable's, then at its configured path.
+constexpr const char* FLUIDSYNTH_MODULE = "kq_fluidsynth.so";
+constexpr const char* FFMPEG_MODULE = "kq_ffmpeg.so";
+
+// The entry points each module exports (extern "C"): a new backend object, owned by the caller.
+constexpr const char* FLUIDSYNTH_MODULE_ENTRY = "kq_create_midi_synth";
+constexpr const char* FFMPEG_MODULE_ENTRY = "kq_create_video_decoder";
+
+// Loads the module `fileName` and returns its entry `entry`; null with the loader's reason in
+// `error` when either is missing. A loaded module stays loaded until the process ends.
+void* LoadModuleEntry(const char* fileName, const char* entry, std::string& error);
+
+}  // namespace kq
