@@ -24,11 +24,12 @@ void BuildSlotRestMatrices(const ModelRecord& record, SlotResources& resources) 
     Vec3 translation = j == 0 ? Vec3{} : record.boneRest[j].position;
     resources.restMatrices[j] = ComposeBoneMatrix(translation, Quaternion{}, Vec3{1.0f, 1.0f, 1.0f});
   }
-  for (int c = 0; c < MAX_BONES - 1; ++c) {
-    for (int j = c + 1; j < MAX_BONES; ++j) {
-      if (record.bones[j].parent == c) {
-        resources.restMatrices[j] = MatrixMultiply(resources.restMatrices[j], resources.restMatrices[c]);
-      }
+  // Each bone takes its parent's matrix once, and only from a lower-numbered parent, whose own
+  // chain is complete by then; bones beyond the count keep their matrices chained the same way.
+  for (int j = 1; j < MAX_BONES; ++j) {
+    const int parent = record.bones[j].parent;
+    if (parent >= 0 && parent < j) {
+      resources.restMatrices[j] = MatrixMultiply(resources.restMatrices[j], resources.restMatrices[parent]);
     }
   }
 }

@@ -110,7 +110,7 @@ std::unique_ptr<ModelRecord> MeshRecord(std::vector<Vec3> positions,
                                         std::vector<std::vector<uint16_t>> faces) {
   auto r = CreateModelRecord(RecordMode::Plain);
   r->vertexCount = static_cast<uint16_t>(positions.size());
-  r->positions = positions;
+  r->positions.assign(positions.begin(), positions.end());
   r->skin.assign(positions.size(), VertexSkin{});
   r->deformedPositions.assign(positions.size(), Vec3{});
   r->vertexNormals.assign(positions.size(), Vec3{9, 9, 9});
@@ -176,7 +176,7 @@ struct BindingFixture {
   }
   void Vertices(std::vector<Vec3> positions, int autoBind = 1) {
     record->vertexCount = static_cast<uint16_t>(positions.size());
-    record->positions = positions;
+    record->positions.assign(positions.begin(), positions.end());
     VertexSkin skin;
     skin.bone1 = 7;
     skin.bone2 = 7;
