@@ -106,26 +106,29 @@ const DefaultGroups& TheDefaultGroups() {
   return defaults;
 }
 
-// A new array of `count` entries of `value`: pages already holding them when they can be had,
-// otherwise zeroed storage, written here unless `value` is all zeros.
-template <class T>
-void MakeFilled(RecordArray<T>& array, size_t count, const T& value, BlockContents contents) {
-  PrefilledScope prefilled(contents, count * sizeof(T));
-  array.resize(count);
-  if (!prefilled.Taken() && contents != BlockContents::Zeros) std::fill(array.begin(), array.end(), value);
-}
-
+// Every array at its full size in one prefilled block: zeros everywhere except the skins, which
+// are bound automatically. Arrays the block could not hold are zeroed storage, written here.
 void SetFullCapacityDefaults(ModelRecord& record) {
-  MakeFilled(record.positions, MAX_VERTICES, Vec3{}, BlockContents::Zeros);
-  MakeFilled(record.normals, MAX_VERTICES, Vec3{}, BlockContents::Zeros);
-  MakeFilled(record.colors, MAX_VERTICES, Color4{}, BlockContents::Zeros);
-  MakeFilled(record.uvs, MAX_VERTICES, TexCoord{}, BlockContents::Zeros);
+  constexpr size_t V = MAX_VERTICES;
+  const PrefilledPiece pieces[] = {
+      {V * sizeof(Vec3), BlockContents::Zeros},           {V * sizeof(Vec3), BlockContents::Zeros},
+      {V * sizeof(Color4), BlockContents::Zeros},         {V * sizeof(TexCoord), BlockContents::Zeros},
+      {V * sizeof(VertexSkin), BlockContents::SkinBound}, {V * sizeof(Vec3), BlockContents::Zeros},
+      {V * sizeof(Vec3), BlockContents::Zeros},           {MAX_FACES * sizeof(Face), BlockContents::Zeros}};
   VertexSkin bound;
   bound.autoBind = 1;
-  MakeFilled(record.skin, MAX_VERTICES, bound, BlockContents::SkinBound);
-  MakeFilled(record.deformedPositions, MAX_VERTICES, Vec3{}, BlockContents::Zeros);
-  MakeFilled(record.vertexNormals, MAX_VERTICES, Vec3{}, BlockContents::Zeros);
-  MakeFilled(record.faces, MAX_FACES, Face{}, BlockContents::Zeros);
+  {
+    PrefilledBlock block(pieces);
+    record.positions.resize(V);
+    record.normals.resize(V);
+    record.colors.resize(V);
+    record.uvs.resize(V);
+    record.skin.resize(V);
+    record.deformedPositions.resize(V);
+    record.vertexNormals.resize(V);
+    record.faces.resize(MAX_FACES);
+    if (!block.Taken(4)) std::fill(record.skin.begin(), record.skin.end(), bound);
+  }
   record.textureCount = 1;
   record.groupCount = 1;
   std::copy(std::begin(TheDefaultGroups().groups), std::end(TheDefaultGroups().groups), record.groups);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <new>
+#include <span>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -18,23 +19,32 @@ enum class BlockContents : unsigned char {
 
 namespace record_storage {
 
-// Zeroed blocks, or within a PrefilledScope one holding the scope's contents.
+// Zeroed blocks, or within a PrefilledBlock its next piece.
 void* Allocate(size_t bytes);
 void Free(void* block, size_t bytes);
 
 }  // namespace record_storage
 
-// While alive, the next allocation of exactly `bytes` through RecordAllocator takes a block that
-// already holds `contents`: large blocks only, as mapped pages that cost nothing until written and
-// that go back to a pool, reset by the system, when a record lets them go. Taken() says whether
-// that happened; when it did not, the block is zeroed and the caller writes other contents itself.
-class PrefilledScope {
+// One piece of a PrefilledBlock: an array's size in bytes and what it holds to begin with.
+struct PrefilledPiece {
+  size_t bytes = 0;
+  BlockContents contents = BlockContents::Zeros;
+};
+constexpr int MAX_PREFILLED_PIECES = 8;
+
+// While alive, allocations through RecordAllocator of exactly the pieces' sizes, made in the
+// pieces' order, take the pieces of one block that already holds their contents: mapped pages that
+// cost nothing until written and that go back to a pool, reset by the system in one step, once
+// every piece has been freed. Only pieces of at least 64 KiB each are mapped. Taken(i) says
+// whether piece i came from the block; when it did not, it is zeroed heap memory and the caller
+// writes other contents itself.
+class PrefilledBlock {
  public:
-  PrefilledScope(BlockContents contents, size_t bytes);
-  ~PrefilledScope();
-  PrefilledScope(const PrefilledScope&) = delete;
-  PrefilledScope& operator=(const PrefilledScope&) = delete;
-  bool Taken() const;
+  explicit PrefilledBlock(std::span<const PrefilledPiece> pieces);
+  ~PrefilledBlock();
+  PrefilledBlock(const PrefilledBlock&) = delete;
+  PrefilledBlock& operator=(const PrefilledBlock&) = delete;
+  bool Taken(int piece) const;
 };
 
 // An allocator of zeroed blocks whose value-initialisation writes nothing: every element type
