@@ -1,5 +1,6 @@
-// The five model importers on the sample files and on generated 10 000-face files, each into a
-// fresh slot the way a load does it; DXF and LWO side by side with Assimp reading the same files.
+// The five model importers and the X loader on the sample files and on generated 10 000-face
+// files, each into a fresh slot the way a load does it; DXF, LWO and X side by side with Assimp
+// reading the same files.
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
 
@@ -13,6 +14,7 @@
 
 #include "base/file_system.h"
 #include "app/loading/import_loading.h"
+#include "app/loading/x_loading.h"
 #include "scene/model_slots.h"
 #include "support/dxf_writer.h"
 #include "support/lwo_writer.h"
@@ -21,6 +23,7 @@
 #include "support/rok_writer.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
+#include "support/x_writer.h"
 
 namespace kq {
 namespace {
@@ -136,6 +139,16 @@ std::string DxfGrid() {
   return testing::WriteDxf(pairs, style);
 }
 
+std::string XGrid() {
+  // 100 x 50 quads, each written as two triangles, in one mesh of one frame.
+  testing::XWriterFrame frame;
+  frame.name = "Grid";
+  frame.meshes = {testing::MakeXGrid(100, 50)};
+  testing::XWriterFile file;
+  file.frames = {frame};
+  return testing::WriteXText(file);
+}
+
 // The generated files, written once for the whole run.
 struct GeneratedFiles {
   GeneratedFiles() {
@@ -147,6 +160,7 @@ struct GeneratedFiles {
     dir.Write("grid.mqo", mqo);
     dir.Write("grid.lwo", LwoGrid());
     dir.Write("grid.dxf", dxf);
+    dir.Write("grid.x", XGrid());
   }
   testing::TempDir dir;
 };
@@ -209,6 +223,7 @@ void ImportLwoFile(AppState& app, int slot, std::string_view name) {
 void ImportDxfFile(AppState& app, int slot, std::string_view name) {
   ImportDxf(app, slot, name, ReadModel(app, name));
 }
+void LoadXFile(AppState& app, int slot, std::string_view name) { LoadXModel(app, slot, name, ReadModel(app, name)); }
 
 struct Format {
   const char* extension;
@@ -220,7 +235,8 @@ constexpr Format FORMATS[] = {{"rok", ImportRokFile, false},
                               {"mx", ImportMxFile, false},
                               {"mqo", ImportMqoFile, false},
                               {"lwo", ImportLwoFile, true},
-                              {"dxf", ImportDxfFile, true}};
+                              {"dxf", ImportDxfFile, true},
+                              {"x", LoadXFile, true}};
 
 std::string SamplesDir() { return std::filesystem::path(KQ_SAMPLES_DIR).lexically_normal().string(); }
 

@@ -1,5 +1,6 @@
 // Loading a 10 000-face KQP model into a slot through the load-model-file operation: reading,
-// normals, the animation flag, rest matrices and the automatic binding of half its vertices.
+// normals, the animation flag, rest matrices and the automatic binding of half its vertices; once
+// into one slot and into all 64 in turn.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -70,6 +71,22 @@ void BM_LoadKqp10000Faces(benchmark::State& state) {
   state.counters["faces"] = SlotRecord(*app->models, 0)->faceCount;
 }
 BENCHMARK(BM_LoadKqp10000Faces)->Unit(benchmark::kMillisecond);
+
+// The same model loaded into each of the 64 slots in turn, as a scene filling every slot does.
+void BM_LoadKqp10000FacesInto64Slots(benchmark::State& state) {
+  testing::TempDir dir;
+  dir.Write("big.kqp", testing::WriteKqp(BigModel()));
+  testing::TestApp app(dir.Path());
+  for (auto _ : state) {
+    for (int slot = 0; slot < MAX_MODEL_SLOTS; ++slot) {
+      Model3_Init(*app->models, slot);
+      LoadModelFile(*app, slot, "big.kqp");
+    }
+    benchmark::DoNotOptimize(SlotRecord(*app->models, MAX_MODEL_SLOTS - 1));
+  }
+  state.counters["loads"] = MAX_MODEL_SLOTS;
+}
+BENCHMARK(BM_LoadKqp10000FacesInto64Slots)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kq

@@ -31,6 +31,9 @@ class KqpInput {
     }
     return true;
   }
+  // `count` bytes copied as they stand, all or none: the caller falls back to reading field by
+  // field when fewer remain, so that a cut file keeps every whole field before the cut.
+  bool Bytes(void* out, size_t count) { return ok_ && count <= reader_.Remaining() && reader_.ReadBytes(out, count); }
   bool Vector(Vec3& out) { return F32(out.x) && F32(out.y) && F32(out.z); }
   bool Rotation(Quaternion& out) { return F32(out.x) && F32(out.y) && F32(out.z) && F32(out.w); }
 

@@ -35,6 +35,14 @@ void ReadHeader(Reader& r, int ignoredWords) {
   for (int i = 0; i < ignoredWords; ++i) r.in.Skip(4);
 }
 
+// A new zeroed array of `count` entries (the record allocator zeroes; resizing a new array writes
+// nothing more).
+template <class T>
+void MakeZeroed(RecordArray<T>& array, size_t count) {
+  RecordArray<T>().swap(array);
+  array.resize(count);
+}
+
 // The four counts, with every per-vertex array made to its count.
 void ReadCounts(Reader& r) {
   ModelRecord& m = r.record;
@@ -44,33 +52,52 @@ void ReadCounts(Reader& r) {
   m.normalCount = counts[1];
   m.colorCount = counts[2];
   m.uvCount = counts[3];
-  m.positions.assign(m.vertexCount, Vec3{});
-  m.normals.assign(m.normalCount, Vec3{});
-  m.colors.assign(m.colorCount, Color4{});
-  m.uvs.assign(m.uvCount, TexCoord{});
-  m.skin.assign(m.vertexCount, VertexSkin{});
-  m.deformedPositions.assign(m.vertexCount, Vec3{});
-  m.vertexNormals.assign(m.vertexCount, Vec3{});
+  MakeZeroed(m.positions, m.vertexCount);
+  MakeZeroed(m.normals, m.normalCount);
+  MakeZeroed(m.colors, m.colorCount);
+  MakeZeroed(m.uvs, m.uvCount);
+  MakeZeroed(m.skin, m.vertexCount);
+  MakeZeroed(m.deformedPositions, m.vertexCount);
+  MakeZeroed(m.vertexNormals, m.vertexCount);
+}
+
+// Arrays whose entries are the file's fields back to back (little-endian floats and integers, no
+// padding) are copied whole when the file holds them all.
+static_assert(sizeof(Vec3) == 12 && sizeof(Color4) == 16 && sizeof(TexCoord) == 8 && sizeof(VertexSkin) == 12);
+
+template <class T>
+bool ReadWhole(Reader& r, RecordArray<T>& array) {
+  if (array.empty()) return r.in.Ok();
+  return r.in.Bytes(array.data(), array.size() * sizeof(T));
 }
 
 void ReadGeometry(Reader& r) {
   ModelRecord& m = r.record;
-  for (size_t i = 0; i < m.positions.size() && r.in.Ok(); ++i) r.in.Vector(m.positions[i]);
-  for (size_t i = 0; i < m.normals.size() && r.in.Ok(); ++i) r.in.Vector(m.normals[i]);
-  for (size_t i = 0; i < m.colors.size() && r.in.Ok(); ++i) {
-    Color4& c = m.colors[i];
-    r.in.F32(c.r);
-    r.in.F32(c.g);
-    r.in.F32(c.b);
-    r.in.F32(c.a);
+  if (!ReadWhole(r, m.positions)) {
+    for (size_t i = 0; i < m.positions.size() && r.in.Ok(); ++i) r.in.Vector(m.positions[i]);
   }
-  for (size_t i = 0; i < m.uvs.size() && r.in.Ok(); ++i) {
-    r.in.F32(m.uvs[i].u);
-    r.in.F32(m.uvs[i].v);
+  if (!ReadWhole(r, m.normals)) {
+    for (size_t i = 0; i < m.normals.size() && r.in.Ok(); ++i) r.in.Vector(m.normals[i]);
+  }
+  if (!ReadWhole(r, m.colors)) {
+    for (size_t i = 0; i < m.colors.size() && r.in.Ok(); ++i) {
+      Color4& c = m.colors[i];
+      r.in.F32(c.r);
+      r.in.F32(c.g);
+      r.in.F32(c.b);
+      r.in.F32(c.a);
+    }
+  }
+  if (!ReadWhole(r, m.uvs)) {
+    for (size_t i = 0; i < m.uvs.size() && r.in.Ok(); ++i) {
+      r.in.F32(m.uvs[i].u);
+      r.in.F32(m.uvs[i].v);
+    }
   }
 }
 
 void ReadSkin(Reader& r, SkinLayout layout) {
+  if (layout == SkinLayout::Full && ReadWhole(r, r.record.skin)) return;
   for (VertexSkin& skin : r.record.skin) {
     if (layout == SkinLayout::None) {
       skin = VertexSkin{0, 0, 1.0f, 0};
@@ -90,7 +117,7 @@ void ReadFaces(Reader& r) {
   uint16_t count = 0;
   r.in.U16(count);
   m.faceCount = count;
-  m.faces.assign(count, Face{});
+  MakeZeroed(m.faces, count);
   for (Face& face : m.faces) {
     if (!r.in.Ok()) return;
     uint8_t corners = 0;

@@ -9,7 +9,7 @@ namespace kq {
 namespace {
 
 template <typename T>
-void EnsureOneEntry(std::vector<T>& array) {
+void EnsureOneEntry(RecordArray<T>& array) {
   if (array.empty()) array.resize(1);
 }
 
@@ -61,9 +61,15 @@ void ClampModelIndices(ModelRecord& record) {
   }
   for (Bone& bone : record.bones) {
     if (bone.parent < 0 || bone.parent >= MAX_BONES) bone.parent = 0;
-    for (MotionKeyList& list : bone.keyLists) {
-      list.count = ClampCount(list.count, list.keys.size());
-      list.capacity = static_cast<int32_t>(list.keys.size());
+    // Lists already within their keys are left alone, so a table of shared lists stays shared.
+    const KeyListTable& lists = bone.keyLists;
+    for (size_t i = 0; i < lists.size(); ++i) {
+      const MotionKeyList& list = lists[i];
+      const auto held = static_cast<int32_t>(list.keys.size());
+      if (list.count == ClampCount(list.count, list.keys.size()) && list.capacity == held) continue;
+      MotionKeyList& changed = bone.keyLists[i];
+      changed.count = ClampCount(changed.count, changed.keys.size());
+      changed.capacity = held;
     }
   }
   record.currentMotion = std::clamp(record.currentMotion, 0, std::max(record.motionCount - 1, 0));

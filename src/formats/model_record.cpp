@@ -1,6 +1,8 @@
 // Creation of model records in their two allocation modes, with every default.
 #include "formats/model_record.h"
 
+#include <algorithm>
+#include <iterator>
 #include <new>
 #include <string>
 
@@ -61,41 +63,20 @@ BoneKey IdentityKey() {
   return key;
 }
 
-void SetFullCapacityDefaults(ModelRecord& record) {
-  record.positions.assign(MAX_VERTICES, Vec3{});
-  record.normals.assign(MAX_VERTICES, Vec3{});
-  record.colors.assign(MAX_VERTICES, Color4{});
-  record.uvs.assign(MAX_VERTICES, TexCoord{});
-  VertexSkin bound;
-  bound.autoBind = 1;
-  record.skin.assign(MAX_VERTICES, bound);
-  record.deformedPositions.assign(MAX_VERTICES, Vec3{});
-  record.vertexNormals.assign(MAX_VERTICES, Vec3{});
-  record.faces.assign(MAX_FACES, Face{});
-  record.textureCount = 1;
-  record.groupCount = 1;
-  for (int g = 0; g < MAX_GROUPS; ++g) SetGroupDefaults(record.groups[g], g);
-  record.keyListLength = FULL_KEY_LIST_LENGTH;
-  MotionKeyList list;
-  list.count = 1;
-  list.capacity = FULL_KEY_CAPACITY;
-  list.keys.assign(FULL_KEY_CAPACITY, IdentityKey());
-  for (int b = 0; b < MAX_BONES; ++b) {
-    Bone& bone = record.bones[b];
-    CopyToField(bone.name, b == 0 ? Names().rootBone : Names().bone);
-    bone.parent = 0;
-    bone.keyLists.assign(FULL_KEY_LIST_LENGTH, list);
-    BoneRest& rest = record.boneRest[b];
-    rest.position = {};
-    rest.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
-    rest.scale = {1.0f, 1.0f, 1.0f};
-  }
+// The one list every bone of a full-capacity record starts with, FULL_KEY_LIST_LENGTH times.
+const MotionKeyList& FullCapacityKeyList() {
+  static const MotionKeyList list = [] {
+    MotionKeyList made;
+    made.count = 1;
+    made.capacity = FULL_KEY_CAPACITY;
+    made.keys.assign(FULL_KEY_CAPACITY, IdentityKey());
+    return made;
+  }();
+  return list;
 }
 
-}  // namespace
-
-void SetGroupDefaults(Group& group, int index) {
-  group = Group{};
+Group MakeDefaultGroup(int index) {
+  Group group;
   CopyToField(group.name, Names().groupPrefix + std::to_string(index));
   group.textureIndex = 0;
   group.color[0] = group.color[1] = group.color[2] = 200.0f;
@@ -109,6 +90,106 @@ void SetGroupDefaults(Group& group, int index) {
   group.mirror = 0;
   group.specularEnabled = 0;
   group.specularColor[0] = group.specularColor[1] = group.specularColor[2] = 64;
+  return group;
+}
+
+// The defaults of the groups a record holds, made once: their names need formatting.
+struct DefaultGroups {
+  DefaultGroups() {
+    for (int g = 0; g < MAX_GROUPS; ++g) groups[g] = MakeDefaultGroup(g);
+  }
+  Group groups[MAX_GROUPS];
+};
+
+const DefaultGroups& TheDefaultGroups() {
+  static const DefaultGroups defaults;
+  return defaults;
+}
+
+// Every array at its full size in one prefilled block: zeros everywhere except the skins, which
+// are bound automatically. Arrays the block could not hold are zeroed storage, written here.
+void SetFullCapacityDefaults(ModelRecord& record) {
+  constexpr size_t V = MAX_VERTICES;
+  const PrefilledPiece pieces[] = {
+      {V * sizeof(Vec3), BlockContents::Zeros},           {V * sizeof(Vec3), BlockContents::Zeros},
+      {V * sizeof(Color4), BlockContents::Zeros},         {V * sizeof(TexCoord), BlockContents::Zeros},
+      {V * sizeof(VertexSkin), BlockContents::SkinBound}, {V * sizeof(Vec3), BlockContents::Zeros},
+      {V * sizeof(Vec3), BlockContents::Zeros},           {MAX_FACES * sizeof(Face), BlockContents::Zeros}};
+  VertexSkin bound;
+  bound.autoBind = 1;
+  {
+    PrefilledBlock block(pieces);
+    record.positions.resize(V);
+    record.normals.resize(V);
+    record.colors.resize(V);
+    record.uvs.resize(V);
+    record.skin.resize(V);
+    record.deformedPositions.resize(V);
+    record.vertexNormals.resize(V);
+    record.faces.resize(MAX_FACES);
+    if (!block.Taken(4)) std::fill(record.skin.begin(), record.skin.end(), bound);
+  }
+  record.textureCount = 1;
+  record.groupCount = 1;
+  std::copy(std::begin(TheDefaultGroups().groups), std::end(TheDefaultGroups().groups), record.groups);
+  record.keyListLength = FULL_KEY_LIST_LENGTH;
+  const MotionKeyList& list = FullCapacityKeyList();
+  for (int b = 0; b < MAX_BONES; ++b) {
+    Bone& bone = record.bones[b];
+    CopyToField(bone.name, b == 0 ? Names().rootBone : Names().bone);
+    bone.parent = 0;
+    bone.keyLists.Share(list, FULL_KEY_LIST_LENGTH);
+    BoneRest& rest = record.boneRest[b];
+    rest.position = {};
+    rest.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
+    rest.scale = {1.0f, 1.0f, 1.0f};
+  }
+}
+
+}  // namespace
+
+void SetGroupDefaults(Group& group, int index) {
+  if (index >= 0 && index < MAX_GROUPS) {
+    group = TheDefaultGroups().groups[index];
+  } else {
+    group = MakeDefaultGroup(index);
+  }
+}
+
+KeyListTable& KeyListTable::operator=(std::initializer_list<MotionKeyList> lists) {
+  shared_ = nullptr;
+  sharedCount_ = 0;
+  own_.assign(lists);
+  return *this;
+}
+
+void KeyListTable::Share(const MotionKeyList& list, size_t count) {
+  own_.clear();
+  shared_ = &list;
+  sharedCount_ = count;
+}
+
+void KeyListTable::assign(size_t count, const MotionKeyList& list) {
+  // `list` may be an entry of this very table.
+  const MotionKeyList copy = list;
+  shared_ = nullptr;
+  sharedCount_ = 0;
+  own_.assign(count, copy);
+}
+
+void KeyListTable::clear() {
+  shared_ = nullptr;
+  sharedCount_ = 0;
+  own_.clear();
+}
+
+std::vector<MotionKeyList>& KeyListTable::Own() {
+  if (shared_ != nullptr) {
+    own_.assign(sharedCount_, *shared_);
+    shared_ = nullptr;
+    sharedCount_ = 0;
+  }
+  return own_;
 }
 
 std::unique_ptr<ModelRecord> CreateModelRecord(RecordMode mode) {

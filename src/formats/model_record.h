@@ -2,11 +2,14 @@
 // groups, texture names, bones with rest pose and keys, motions, sound names and placement.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
 #include "base/math_types.h"
+#include "formats/record_storage.h"
 
 namespace kq {
 
@@ -116,12 +119,66 @@ struct MotionKeyList {
   int32_t capacity = 0;
 };
 
+// The key lists of one bone, used like a vector of them. A table can stand for `n` copies of one
+// shared, never-changed list without holding them: reading sees that list, and the first access
+// that could change an entry (any non-const access) makes the table its own copies first. A
+// full-capacity record starts that way, so its 12 800 identity lists cost nothing until written.
+class KeyListTable {
+ public:
+  KeyListTable() = default;
+  KeyListTable(std::initializer_list<MotionKeyList> lists) : own_(lists) {}
+  KeyListTable& operator=(std::initializer_list<MotionKeyList> lists);
+
+  // `count` copies of `list`, which must outlive the table and never change.
+  void Share(const MotionKeyList& list, size_t count);
+  bool Shared() const { return shared_ != nullptr; }
+
+  size_t size() const { return shared_ != nullptr ? sharedCount_ : own_.size(); }
+  bool empty() const { return size() == 0; }
+  const MotionKeyList& operator[](size_t i) const { return shared_ != nullptr ? *shared_ : own_[i]; }
+  MotionKeyList& operator[](size_t i) { return Own()[i]; }
+
+  // Iteration over a shared table steps through the one list `size()` times.
+  class ConstIterator {
+   public:
+    ConstIterator(const KeyListTable* table, size_t index) : table_(table), index_(index) {}
+    const MotionKeyList& operator*() const { return (*table_)[index_]; }
+    const MotionKeyList* operator->() const { return &(*table_)[index_]; }
+    ConstIterator& operator++() {
+      ++index_;
+      return *this;
+    }
+    bool operator==(const ConstIterator& other) const { return index_ == other.index_; }
+    bool operator!=(const ConstIterator& other) const { return index_ != other.index_; }
+
+   private:
+    const KeyListTable* table_;
+    size_t index_;
+  };
+  ConstIterator begin() const { return {this, 0}; }
+  ConstIterator end() const { return {this, size()}; }
+  std::vector<MotionKeyList>::iterator begin() { return Own().begin(); }
+  std::vector<MotionKeyList>::iterator end() { return Own().end(); }
+
+  void resize(size_t count) { Own().resize(count); }
+  void assign(size_t count, const MotionKeyList& list);
+  void push_back(const MotionKeyList& list) { Own().push_back(list); }
+  void clear();
+
+ private:
+  std::vector<MotionKeyList>& Own();
+
+  std::vector<MotionKeyList> own_;
+  const MotionKeyList* shared_ = nullptr;
+  size_t sharedCount_ = 0;
+};
+
 struct Bone {
   char name[NAME_CAPACITY] = {};
   int32_t parent = 0;  // 0 for the root and for bones attached to it
   // One list per motion, indexed by motion number; may be empty or shorter than the motion count
   // (files without bone data), so every reader checks keyLists.size().
-  std::vector<MotionKeyList> keyLists;
+  KeyListTable keyLists;
   // Current pose, written by motion playback.
   Vec3 keyOffset;
   Vec3 posePosition;
@@ -140,13 +197,13 @@ struct ModelRecord {
   uint16_t normalCount = 0;
   uint16_t colorCount = 0;
   uint16_t uvCount = 0;
-  std::vector<Vec3> positions;
-  std::vector<Vec3> normals;
-  std::vector<Color4> colors;
-  std::vector<TexCoord> uvs;
-  std::vector<VertexSkin> skin;  // one per position
+  RecordArray<Vec3> positions;
+  RecordArray<Vec3> normals;
+  RecordArray<Color4> colors;
+  RecordArray<TexCoord> uvs;
+  RecordArray<VertexSkin> skin;  // one per position
   int32_t faceCount = 0;
-  std::vector<Face> faces;
+  RecordArray<Face> faces;
   int32_t textureCount = 0;
   TextureEntry textures[MAX_TEXTURES];  // entry 0 is never drawn (index 0 means untextured)
   int32_t groupCount = 0;
@@ -172,8 +229,8 @@ struct ModelRecord {
   int32_t animated = 0;         // 1: drawn from deformedPositions and vertexNormals
   Vec3 boneCenters[MAX_BONES];
   int32_t boneCenterCounts[MAX_BONES] = {};
-  std::vector<Vec3> deformedPositions;  // one per position
-  std::vector<Vec3> vertexNormals;      // one per position
+  RecordArray<Vec3> deformedPositions;  // one per position
+  RecordArray<Vec3> vertexNormals;      // one per position
   int32_t fillMode = 0;                 // 0 points, 1 wireframe, 2 solid
   int32_t currentFrame = 0;
   float frameAccumulator = 0.0f;

@@ -264,7 +264,7 @@ void DrawBlendedModel(GraphicsDevice& device, const ModelPassInputs& in, int slo
 }  // namespace
 
 Vec3 CurrentPosition(const ModelRecord& record, const FaceCorner& corner) {
-  const std::vector<Vec3>& positions = record.animated != 0 ? record.deformedPositions : record.positions;
+  const RecordArray<Vec3>& positions = record.animated != 0 ? record.deformedPositions : record.positions;
   return corner.vertex < positions.size() ? positions[corner.vertex] : Vec3{};
 }
 

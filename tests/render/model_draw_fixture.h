@@ -48,7 +48,7 @@ class ModelDrawFixtureOn : public ::testing::Test {
   // normal (0, 0, -1), white, uv (x, y) of the position.
   static void SetVertices(ModelRecord& r, const std::vector<Vec3>& positions) {
     r.vertexCount = r.normalCount = r.colorCount = r.uvCount = static_cast<uint16_t>(positions.size());
-    r.positions = positions;
+    r.positions.assign(positions.begin(), positions.end());
     r.normals.assign(positions.size(), Vec3{0, 0, -1});
     r.colors.assign(positions.size(), Color4{255, 255, 255, 255});
     r.uvs.clear();

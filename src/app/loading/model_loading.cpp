@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "animation/motion_playback.h"
 #include "app/app_state.h"
 #include "app/frame_clock.h"
 #include "app/loading/import_loading.h"
@@ -66,10 +65,11 @@ bool LoadModelFile(AppState& app, int slot, std::string_view fileName) {
   int target = record->slotIndex;
   LoadByExtension(app, target, fileName, bytes);
 
-  // The loader replaced the record; what follows works on whatever the slot now holds.
-  BuildRestMatrices(*app.models);
+  // The loader replaced the record; what follows works on whatever the slot now holds. Only this
+  // slot's rest matrices are rebuilt: no other slot's bones changed, and every frame rebuilds all.
   ModelSlot& entry = app.models->slots[target];
   if (entry.record) {
+    if (entry.resources) BuildSlotRestMatrices(*entry.record, *entry.resources);
     ClampModelIndices(*entry.record);
     if (entry.resources) BindVerticesToBones(*entry.record, *entry.resources, app.models->bindingScratch);
     entry.record->slotIndex = target;

@@ -46,11 +46,11 @@ struct ReferenceFrame {
 // Skins the vertices whose flag is set (all without flags) and recomputes the normals from the
 // faces whose flag is set; faces that do not take part keep their normal.
 ReferenceFrame Reference(const ModelRecord& source, const SlotResources& resources,
-                         std::vector<Vec3> positions, const std::vector<uint8_t>* vertexFlags,
+                         const RecordArray<Vec3>& positions, const std::vector<uint8_t>* vertexFlags,
                          const std::vector<uint8_t>* faceFlags) {
   ModelRecord record = source;
   ReferenceFrame frame;
-  frame.positions = std::move(positions);
+  frame.positions.assign(positions.begin(), positions.end());
   for (size_t v = 0; v < record.vertexCount; ++v) {
     if (vertexFlags == nullptr || (*vertexFlags)[v] != 0) {
       frame.positions[v] = ReferenceSkin(record.positions[v], record.skin[v], record.boneCount, resources);
@@ -85,7 +85,8 @@ ReferenceFrame Reference(const ModelRecord& source, const SlotResources& resourc
   return frame;
 }
 
-bool SameBytes(const std::vector<Vec3>& a, const std::vector<Vec3>& b) {
+template <class A, class B>
+bool SameBytes(const A& a, const B& b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Vec3)) == 0;
 }
 

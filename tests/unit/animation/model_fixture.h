@@ -53,7 +53,7 @@ class ModelFixtureOn : public ::testing::Test {
   void SetVertices(const std::vector<Vec3>& positions) {
     ModelRecord& r = *record;
     r.vertexCount = r.normalCount = r.colorCount = r.uvCount = static_cast<uint16_t>(positions.size());
-    r.positions = positions;
+    r.positions.assign(positions.begin(), positions.end());
     r.normals.assign(positions.size(), Vec3{0, 0, 1});
     r.colors.assign(positions.size(), Color4{255, 255, 255, 255});
     r.uvs.assign(positions.size(), TexCoord{});

@@ -3,6 +3,7 @@
 // table, and what the reader keeps must stay within the record's tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -168,6 +169,33 @@ TEST_F(KqpDamageTest, CutFileKeepsWhatWasReadBeforeTheCut) {
   EXPECT_EQ(r.bones[1].keyLists[0].keys[1].frame, 10);
   EXPECT_EQ(r.bones[1].keyLists[1].count, 0);
   EXPECT_EQ(Cp932ToUtf8(FieldText(r.fileName)), "bad.kqp");
+}
+
+TEST_F(KqpDamageTest, CutInsideAnArrayKeepsEveryWholeValueBeforeTheCut) {
+  KqpModel m;
+  m.positions = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+  m.normals = {{10, 11, 12}, {13, 12345.5f, 15}, {16, 17, 18}};
+  m.colors = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}};
+  m.uvs = {{1, 2}, {3, 4}, {5, 6}};
+  std::vector<uint8_t> whole = testing::WriteKqp(m);
+  const float marker = 12345.5f;
+  auto at = std::search(whole.begin(), whole.end(), reinterpret_cast<const uint8_t*>(&marker),
+                        reinterpret_cast<const uint8_t*>(&marker) + sizeof marker);
+  ASSERT_NE(at, whole.end());
+  // Cut in the middle of the second normal's y.
+  std::vector<uint8_t> cut(whole.begin(), at + 2);
+  const ModelRecord& r = LoadBytes(cut);
+  ASSERT_EQ(r.positions.size(), 3u);
+  ASSERT_EQ(r.normals.size(), 3u);
+  EXPECT_EQ(r.positions[2].z, 9.0f);
+  EXPECT_EQ(r.normals[0].z, 12.0f);
+  EXPECT_EQ(r.normals[1].x, 13.0f);
+  EXPECT_EQ(r.normals[1].y, 0.0f);
+  EXPECT_EQ(r.normals[2].x, 0.0f);
+  ASSERT_EQ(r.colors.size(), 3u);
+  EXPECT_EQ(r.colors[0].r, 0.0f);
+  EXPECT_EQ(r.uvs[2].v, 0.0f);
+  EXPECT_EQ(r.skin[0].weight, 0.0f);
 }
 
 TEST_F(KqpDamageTest, CountsBeyondTheTablesAreCutAndTheFieldsAfterThemStayInPlace) {

@@ -67,8 +67,8 @@ bool IsZero(const Color4& c) { return c.r == 0 && c.g == 0 && c.b == 0 && c.a ==
 bool IsZero(const TexCoord& t) { return t.u == 0 && t.v == 0; }
 
 // An entry named by a corner is inside the count, or holds nothing the reader put there.
-template <class T>
-::testing::AssertionResult Counted(const std::vector<T>& table, uint16_t count, uint16_t index) {
+template <class T, class A>
+::testing::AssertionResult Counted(const std::vector<T, A>& table, uint16_t count, uint16_t index) {
   if (index < count || index >= table.size() || IsZero(table[index])) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "entry " << index << " is filled but the count is " << count;
 }

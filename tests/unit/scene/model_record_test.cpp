@@ -110,7 +110,7 @@ std::unique_ptr<ModelRecord> MeshRecord(std::vector<Vec3> positions,
                                         std::vector<std::vector<uint16_t>> faces) {
   auto r = CreateModelRecord(RecordMode::Plain);
   r->vertexCount = static_cast<uint16_t>(positions.size());
-  r->positions = positions;
+  r->positions.assign(positions.begin(), positions.end());
   r->skin.assign(positions.size(), VertexSkin{});
   r->deformedPositions.assign(positions.size(), Vec3{});
   r->vertexNormals.assign(positions.size(), Vec3{9, 9, 9});
@@ -176,7 +176,7 @@ struct BindingFixture {
   }
   void Vertices(std::vector<Vec3> positions, int autoBind = 1) {
     record->vertexCount = static_cast<uint16_t>(positions.size());
-    record->positions = positions;
+    record->positions.assign(positions.begin(), positions.end());
     VertexSkin skin;
     skin.bone1 = 7;
     skin.bone2 = 7;
@@ -194,6 +194,51 @@ struct BindingFixture {
   SlotResources resources;
   BindingScratch scratch;
 };
+
+// The nearest centre by a plain scan over the bones in ascending order, strictly nearer only.
+int ScanNearest(const ModelRecord& r, const Vec3& p) {
+  float best = 99999.9f;
+  int bone = 1;
+  for (int m = 1; m < r.boneCount; ++m) {
+    const Vec3& c = r.boneCenters[m];
+    const float d = std::fabs(p.x - c.x) + std::fabs(p.y - c.y) + std::fabs(p.z - c.z);
+    if (d < best) {
+      best = d;
+      bone = m;
+    }
+  }
+  return bone;
+}
+
+TEST(BoneBinding, EveryBoneCountBindsAsAScanInBoneOrderWould) {
+  // Bones on a coarse grid, several at the same place, so that many vertices tie between bones
+  // that land in different lanes and groups of the search; some vertices far beyond every bone.
+  for (int bones : {1, 2, 3, 4, 5, 6, 9, 17, 64, 127, 128}) {
+    SCOPED_TRACE("bones " + std::to_string(bones));
+    BindingFixture f;
+    f.record->boneCount = bones;
+    uint32_t seed = 12345u + static_cast<uint32_t>(bones);
+    auto next = [&seed] {
+      seed = seed * 1664525u + 1013904223u;
+      return static_cast<int>((seed >> 8) % 7) - 3;
+    };
+    for (int b = 1; b < bones; ++b) f.Bone(b, 0, {static_cast<float>(next()), static_cast<float>(next()), 0.0f});
+    std::vector<Vec3> positions;
+    for (int v = 0; v < 300; ++v) {
+      positions.push_back({0.5f * static_cast<float>(next()), 0.5f * static_cast<float>(next()),
+                           static_cast<float>(next() % 2)});
+    }
+    positions.push_back({1e6f, 0, 0});
+    positions.push_back({std::nanf(""), 0, 0});
+    f.Vertices(positions);
+    f.Bind();
+    int mismatches = 0;
+    for (size_t v = 0; v < positions.size(); ++v) {
+      mismatches += f.BoneOf(static_cast<int>(v)) != ScanNearest(*f.record, positions[v]);
+    }
+    EXPECT_EQ(mismatches, 0);
+  }
+}
 
 TEST(BoneBinding, RootAndOneBoneBindsEveryVertexToBoneOne) {
   BindingFixture f;

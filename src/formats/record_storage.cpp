@@ -1,0 +1,265 @@
+// Blocks of the record allocator: small ones zeroed from the heap, a new record's arrays as the
+// pieces of one mapping that already holds their contents, pooled and reset by the system when the
+// record lets them go, so making a full-capacity record writes nothing and costs one reset.
+#include "formats/record_storage.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "formats/model_record.h"
+
+namespace kq {
+namespace {
+
+constexpr size_t LARGE_BLOCK = 64 * 1024;
+constexpr int POOL_CAPACITY = 8;    // free mapped blocks kept for reuse
+constexpr int LIVE_CAPACITY = 256;  // mapped blocks in use; beyond that, heap blocks are used
+constexpr int LAYOUT_CAPACITY = 4;  // distinct piece layouts
+
+// In front of every heap block, so that the heap keeps the 16-byte alignment.
+struct alignas(16) HeapHeader {
+  size_t bytes;
+};
+
+// A layout of pieces and, when one holds more than zeros, a file in memory with its pages: private
+// mappings of it read those bytes until written, and drop back to them when their pages are
+// discarded.
+struct Layout {
+  PrefilledPiece pieces[MAX_PREFILLED_PIECES] = {};
+  int pieceCount = 0;
+  size_t mappedBytes = 0;
+  int fd = -1;  // -1: all zeros, mapped anonymously
+};
+
+struct MappedBlock {
+  char* base = nullptr;
+  size_t mappedBytes = 0;
+  int layout = 0;
+  int outstanding = 0;  // pieces handed out and not yet freed
+};
+
+// Mapped blocks carry nothing in their own pages (writing there would cost a page), so the pool
+// keeps the ones in use in a table.
+struct Pool {
+  std::mutex mutex;
+  Layout layouts[LAYOUT_CAPACITY];
+  int layoutCount = 0;
+  MappedBlock free[POOL_CAPACITY];
+  int freeCount = 0;
+  MappedBlock live[LIVE_CAPACITY];
+  int liveCount = 0;
+};
+
+Pool& ThePool() {
+  static Pool pool;
+  return pool;
+}
+
+size_t PageSize() {
+  static const size_t page = [] {
+    long size = sysconf(_SC_PAGESIZE);
+    return size > 0 ? static_cast<size_t>(size) : size_t{4096};
+  }();
+  return page;
+}
+
+size_t PageRounded(size_t bytes) { return (bytes + PageSize() - 1) / PageSize() * PageSize(); }
+
+// The PrefilledBlock being filled on this thread.
+struct BlockState {
+  bool active = false;
+  int pieceCount = 0;
+  size_t bytes[MAX_PREFILLED_PIECES] = {};
+  size_t offsets[MAX_PREFILLED_PIECES] = {};
+  bool taken[MAX_PREFILLED_PIECES] = {};
+  int next = 0;
+  int live = -1;  // index in the live table, -1 when no mapping was had
+  char* base = nullptr;
+};
+
+thread_local BlockState state;
+
+bool SameLayout(const Layout& layout, std::span<const PrefilledPiece> pieces) {
+  if (layout.pieceCount != static_cast<int>(pieces.size())) return false;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    if (layout.pieces[i].bytes != pieces[i].bytes || layout.pieces[i].contents != pieces[i].contents) return false;
+  }
+  return true;
+}
+
+void WriteContents(char* piece, const PrefilledPiece& layout) {
+  if (layout.contents != BlockContents::SkinBound) return;
+  VertexSkin bound;
+  bound.autoBind = 1;
+  const size_t entries = layout.bytes / sizeof(VertexSkin);
+  for (size_t i = 0; i < entries; ++i) std::memcpy(piece + i * sizeof(VertexSkin), &bound, sizeof bound);
+}
+
+// Called with the pool locked: the layout's index, made on first use; -1 when none can be made.
+int LayoutOf(Pool& pool, std::span<const PrefilledPiece> pieces, const size_t* offsets, size_t mappedBytes) {
+  for (int l = 0; l < pool.layoutCount; ++l) {
+    if (SameLayout(pool.layouts[l], pieces)) return l;
+  }
+  if (pool.layoutCount == LAYOUT_CAPACITY) return -1;
+  Layout layout;
+  layout.pieceCount = static_cast<int>(pieces.size());
+  std::copy(pieces.begin(), pieces.end(), layout.pieces);
+  layout.mappedBytes = mappedBytes;
+  const bool zeros = std::all_of(pieces.begin(), pieces.end(),
+                                 [](const PrefilledPiece& p) { return p.contents == BlockContents::Zeros; });
+  if (!zeros) {
+    int fd = memfd_create("kq-record", MFD_CLOEXEC);
+    if (fd < 0) return -1;
+    void* image = MAP_FAILED;
+    if (ftruncate(fd, static_cast<off_t>(mappedBytes)) == 0) {
+      image = mmap(nullptr, mappedBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    }
+    if (image == MAP_FAILED) {
+      close(fd);
+      return -1;
+    }
+    for (size_t i = 0; i < pieces.size(); ++i) WriteContents(static_cast<char*>(image) + offsets[i], pieces[i]);
+    munmap(image, mappedBytes);
+    layout.fd = fd;
+  }
+  pool.layouts[pool.layoutCount] = layout;
+  return pool.layoutCount++;
+}
+
+// A mapped block of the layout, from the pool or new, entered in the live table; null when there is
+// none or the table is full.
+char* TakeMapped(std::span<const PrefilledPiece> pieces, const size_t* offsets, size_t mappedBytes) {
+  Pool& pool = ThePool();
+  std::lock_guard<std::mutex> lock(pool.mutex);
+  if (pool.liveCount == LIVE_CAPACITY) return nullptr;
+  const int layout = LayoutOf(pool, pieces, offsets, mappedBytes);
+  if (layout < 0) return nullptr;
+  MappedBlock block;
+  for (int i = 0; i < pool.freeCount; ++i) {
+    if (pool.free[i].layout == layout) {
+      block = pool.free[i];
+      pool.free[i] = pool.free[--pool.freeCount];
+      break;
+    }
+  }
+  if (block.base == nullptr) {
+    const int fd = pool.layouts[layout].fd;
+    void* mapped = fd < 0 ? mmap(nullptr, mappedBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                          : mmap(nullptr, mappedBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    block = {static_cast<char*>(mapped), mappedBytes, layout, 0};
+  }
+  block.outstanding = 0;
+  pool.live[pool.liveCount++] = block;
+  return block.base;
+}
+
+// Called with the pool locked: a live block none of whose pieces is in use any more goes back to the
+// pool with its pages discarded (which brings back zeros or the layout file's bytes), or is unmapped.
+void Release(Pool& pool, int live) {
+  const MappedBlock block = pool.live[live];
+  pool.live[live] = pool.live[--pool.liveCount];
+  if (pool.freeCount < POOL_CAPACITY && madvise(block.base, block.mappedBytes, MADV_DONTNEED) == 0) {
+    pool.free[pool.freeCount++] = block;
+  } else {
+    munmap(block.base, block.mappedBytes);
+  }
+}
+
+// False when `piece` is not inside a mapped block.
+bool FreePiece(const void* piece) {
+  Pool& pool = ThePool();
+  std::lock_guard<std::mutex> lock(pool.mutex);
+  const auto at = reinterpret_cast<uintptr_t>(piece);
+  for (int i = pool.liveCount - 1; i >= 0; --i) {
+    const auto base = reinterpret_cast<uintptr_t>(pool.live[i].base);
+    if (at < base || at >= base + pool.live[i].mappedBytes) continue;
+    if (--pool.live[i].outstanding <= 0) Release(pool, i);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+namespace record_storage {
+
+void* Allocate(size_t bytes) {
+  if (state.active && state.next < state.pieceCount && bytes == state.bytes[state.next]) {
+    const int piece = state.next++;
+    if (state.base != nullptr) {
+      // Entries of the live table move as others leave it: the block is found by its base.
+      Pool& pool = ThePool();
+      {
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        for (int i = 0; i < pool.liveCount; ++i) {
+          if (pool.live[i].base == state.base) {
+            pool.live[i].outstanding += 1;
+            break;
+          }
+        }
+      }
+      state.taken[piece] = true;
+      return state.base + state.offsets[piece];
+    }
+  }
+  if (bytes > static_cast<size_t>(-1) - sizeof(HeapHeader)) throw std::bad_alloc();
+  void* raw = std::calloc(1, sizeof(HeapHeader) + bytes);
+  if (raw == nullptr) throw std::bad_alloc();
+  auto* header = static_cast<HeapHeader*>(raw);
+  header->bytes = bytes;
+  return header + 1;
+}
+
+void Free(void* block, size_t bytes) {
+  if (block == nullptr) return;
+  // Only large blocks can be pieces of a mapped one.
+  if (bytes >= LARGE_BLOCK && FreePiece(block)) return;
+  std::free(static_cast<HeapHeader*>(block) - 1);
+}
+
+}  // namespace record_storage
+
+PrefilledBlock::PrefilledBlock(std::span<const PrefilledPiece> pieces) {
+  state = BlockState{};
+  state.active = true;
+  const size_t count = std::min<size_t>(pieces.size(), MAX_PREFILLED_PIECES);
+  state.pieceCount = static_cast<int>(count);
+  size_t offset = 0;
+  bool large = count > 0;
+  for (size_t i = 0; i < count; ++i) {
+    state.bytes[i] = pieces[i].bytes;
+    state.offsets[i] = offset;
+    offset += PageRounded(pieces[i].bytes);
+    large = large && pieces[i].bytes >= LARGE_BLOCK;
+  }
+  if (!large) return;
+  state.base = TakeMapped(pieces.first(count), state.offsets, offset);
+}
+
+PrefilledBlock::~PrefilledBlock() {
+  if (state.base != nullptr) {
+    // A block none of whose pieces was taken goes straight back.
+    Pool& pool = ThePool();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    for (int i = 0; i < pool.liveCount; ++i) {
+      if (pool.live[i].base == state.base) {
+        if (pool.live[i].outstanding == 0) Release(pool, i);
+        break;
+      }
+    }
+  }
+  state = BlockState{};
+}
+
+bool PrefilledBlock::Taken(int piece) const {
+  return piece >= 0 && piece < state.pieceCount && state.taken[piece];
+}
+
+}  // namespace kq
