@@ -210,7 +210,7 @@ bool FfmpegVideoEncoder::Output::OpenVideo(const AVCodec* codec, const VideoExpo
   }
   const bool scaled = s.width != s.pictureWidth || s.height != s.pictureHeight;
   // Same-size conversions keep every pixel; a change of size is filtered.
-  int flags = (scaled ? SWS_BICUBIC : SWS_POINT) | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT;
+  int flags = (scaled ? SWS_BICUBIC : SWS_POINT) | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP;
   scaler = sws_getContext(s.pictureWidth, s.pictureHeight, AV_PIX_FMT_RGBA, s.width, s.height, video->pix_fmt,
                           flags, nullptr, nullptr, nullptr);
   if (scaler == nullptr) {
