@@ -6,7 +6,7 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <vector>
+#include <cstdio>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -432,6 +432,8 @@ bool FfmpegVideoEncoder::Open(const VideoExportSettings& settings, std::string& 
   av_dict_free(&options);
   if (result < 0) {
     error = "cannot write " + settings.path + ": " + ErrorText(result);
+    out.reset();
+    std::remove(settings.path.c_str());  // nothing usable was written
     return false;
   }
   out->headerWritten = true;

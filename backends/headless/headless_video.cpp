@@ -60,6 +60,7 @@ bool HeadlessVideo::Open(const HeadlessOptions& options, int sampleRate, std::st
   if (!encoder->encoder.Open(settings, error)) return false;
   encoder_ = std::move(encoder);
   totalSteps_ = options.steps;
+  pictureBytes_ = static_cast<size_t>(options.width) * static_cast<size_t>(options.height) * 4;
   terminal_ = isatty(STDERR_FILENO) == 1;
   started_ = std::chrono::steady_clock::now();
   shown_ = started_;
@@ -76,6 +77,10 @@ bool HeadlessVideo::AddBatch(const std::vector<uint8_t>& rgba, uint64_t steps, u
   if (encoder_ == nullptr) return true;
 #if KQ_HAVE_FFMPEG
   FfmpegVideoEncoder& encoder = encoder_->encoder;
+  if (steps > 0 && rgba.size() != pictureBytes_) {
+    error = "the frame is not of the --size";
+    return false;
+  }
   if (steps > 0 && !encoder.AddPicture(rgba.data(), static_cast<int>(steps), error)) return false;
   frames_ += steps;
   lastStep_ = step;

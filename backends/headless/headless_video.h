@@ -42,6 +42,7 @@ class HeadlessVideo {
   uint64_t frames_ = 0;
   uint64_t lastStep_ = 0;
   size_t samplesTaken_ = 0;
+  size_t pictureBytes_ = 0;
   bool terminal_ = false;
   bool progressShown_ = false;
   std::chrono::steady_clock::time_point started_;
