@@ -389,6 +389,18 @@ TEST_F(VideoExportTest, BadFileOrOptionsStopBeforeTheRun) {
     EXPECT_FALSE(std::filesystem::exists(dir.File(name)));
 }
 
+TEST_F(VideoExportTest, AFullDiskIsReportedAndTheRunStillEnds) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  // Every write to the file fails once its first buffer goes out.
+  std::filesystem::create_symlink("/dev/full", dir.File("full.webm"));
+  auto result = testing::RunHeadless({"--steps", "120", "--video", dir.File("full.webm"), DEMO_MOVIE});
+  if (!UsableGl(result)) GTEST_SKIP() << "no offscreen OpenGL here: " << result.standardError;
+  EXPECT_EQ(result.exitCode, 1) << result.standardError;
+  EXPECT_NE(result.standardError.find("No space left on device"), std::string::npos) << result.standardError;
+  ASSERT_FALSE(result.report.is_null());
+  EXPECT_EQ(result.report["steps"], 120);
+}
+
 // Runs kqheadless with its output on a terminal; returns what the terminal showed.
 std::string RunOnTerminal(const std::vector<std::string>& arguments, int& exitCode) {
   std::vector<std::string> args = {KQ_HEADLESS_PATH};
