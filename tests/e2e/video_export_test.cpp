@@ -168,10 +168,26 @@ Export RunExport(const testing::TempDir& dir, const std::string& name, uint64_t 
 class VideoExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
+#if defined(KQ_HAVE_FFMPEG) && !KQ_HAVE_FFMPEG
+    GTEST_SKIP() << "this build has no video export";
+#endif
     if (!testing::HaveFfmpegProgram()) GTEST_SKIP() << "the ffmpeg program is not installed";
   }
   testing::TempDir dir;
 };
+
+// Built only where the build has no FFmpeg.
+#if defined(KQ_HAVE_FFMPEG) && !KQ_HAVE_FFMPEG
+TEST(VideoExportWithoutFfmpeg, TheBuildSaysItHasNone) {
+  testing::TempDir dir;
+  auto result = testing::RunHeadless({"--video", dir.File("clip.mp4"), DEMO_MOVIE});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_NE(result.standardError.find("this build has no video export"), std::string::npos)
+      << result.standardError;
+  EXPECT_TRUE(result.report.is_null());
+  EXPECT_FALSE(std::filesystem::exists(dir.File("clip.mp4")));
+}
+#endif
 
 TEST_F(VideoExportTest, LosslessFileHoldsThePngFramesAndTheMixedSound) {
   struct Case {
