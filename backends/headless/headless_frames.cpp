@@ -34,13 +34,22 @@ bool HeadlessGraphics::Create(int width, int height, std::string& error) {
 
 GraphicsDevice* HeadlessGraphics::Device() const { return device_.get(); }
 
-bool HeadlessGraphics::WriteFrame(const std::string& path, std::string& error) {
+bool HeadlessGraphics::ReadFrame(std::string& error) {
   if (device_ == nullptr) {
     error = "no graphics device";
     return false;
   }
   if (!device_->ReadBackBuffer(rgba_)) {
+    rgba_.clear();
     error = "the back buffer could not be read";
+    return false;
+  }
+  return true;
+}
+
+bool HeadlessGraphics::WriteFrame(const std::string& path, std::string& error) {
+  if (device_ == nullptr) {
+    error = "no graphics device";
     return false;
   }
   return WriteRgbPng(path, device_->BackBufferWidth(), device_->BackBufferHeight(), rgba_, error);

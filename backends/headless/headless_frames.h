@@ -27,7 +27,11 @@ class HeadlessGraphics {
   // The device, null until Create succeeded.
   GraphicsDevice* Device() const;
 
-  // Writes the back buffer as an RGB PNG file; false with the reason.
+  // Reads the back buffer into Frame(); false with the reason.
+  bool ReadFrame(std::string& error);
+  // The last frame read: width x height RGBA, top row first.
+  const std::vector<uint8_t>& Frame() const { return rgba_; }
+  // Writes the last frame read as an RGB PNG file; false with the reason.
   bool WriteFrame(const std::string& path, std::string& error);
 
  private:

@@ -17,6 +17,10 @@ const char* const HEADLESS_USAGE =
     "  --menu STEP=ID[=PATH]  run menu command ID before step STEP; PATH answers its file dialog\n"
     "  --state FILE           write the state report (JSON) after the last step; - for stdout\n"
     "  --audio FILE           write everything mixed as a 16-bit stereo WAV file\n"
+    "  --video FILE           write every step's frame (60 per second) and the mixed sound as a\n"
+    "                         video file: .mp4 (H.264, AAC), .mkv (H.264, Opus) or .webm (VP9, Opus)\n"
+    "  --video-size WxH       the video's picture size (default the --size)\n"
+    "  --video-lossless       keep the video's pictures exact (RGB, lossless coding)\n"
     "  --no-gl                run without a graphics device (no PNG frames)\n"
     "  --help                 show this text\n";
 
@@ -129,6 +133,17 @@ bool ParseHeadlessOptions(int argc, char** argv, HeadlessOptions& options, std::
     } else if (arg == "--audio") {
       if (!value(text)) return false;
       options.audioFile = std::string(text);
+    } else if (arg == "--video") {
+      if (!value(text)) return false;
+      options.videoFile = std::string(text);
+    } else if (arg == "--video-size") {
+      if (!value(text)) return false;
+      if (!ParseSize(text, options.videoWidth, options.videoHeight)) {
+        error = "bad --video-size value (want WxH): " + std::string(text);
+        return false;
+      }
+    } else if (arg == "--video-lossless") {
+      options.videoLossless = true;
     } else if (arg == "--help" || arg == "-h") {
       options.help = true;
       return true;
@@ -146,6 +161,14 @@ bool ParseHeadlessOptions(int argc, char** argv, HeadlessOptions& options, std::
   }
   if (options.directory.empty()) {
     error = "no folder or archive given";
+    return false;
+  }
+  if (options.videoFile.empty() && (options.videoWidth != 0 || options.videoLossless)) {
+    error = options.videoLossless ? "--video-lossless needs --video" : "--video-size needs --video";
+    return false;
+  }
+  if (!options.videoFile.empty() && options.noGl) {
+    error = "--video needs the pictures: it cannot go with --no-gl";
     return false;
   }
   return true;

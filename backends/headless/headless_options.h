@@ -36,6 +36,10 @@ struct HeadlessOptions {
   std::vector<FrameRequest> frames;
   std::string stateFile;  // "-": stdout; empty: no report
   std::string audioFile;  // the mixed sound as a WAV file; empty: none
+  std::string videoFile;  // every frame and the mixed sound as a video file; empty: none
+  int videoWidth = 0;     // the video's picture size; 0: the --size
+  int videoHeight = 0;
+  bool videoLossless = false;
   bool noGl = false;
   bool help = false;
 };

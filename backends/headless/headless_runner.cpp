@@ -24,6 +24,7 @@
 #include "headless/headless_frames.h"
 #include "headless/headless_options.h"
 #include "headless/headless_shell.h"
+#include "headless/headless_video.h"
 #include "headless/state_report.h"
 #include "media/audio_capture.h"
 #include "media/mixer.h"
@@ -88,17 +89,26 @@ bool WriteAudio(const HeadlessOptions& options, const AppState& app, const Audio
   return true;
 }
 
+// Whether a frame asked for falls due after the batch that ended on the current step.
+bool FrameDue(const HeadlessOptions& options, const AppState& app, const std::vector<bool>& written) {
+  for (size_t i = 0; i < options.frames.size(); ++i) {
+    if (!written[i] && options.frames[i].step <= app.stepCount) return true;
+  }
+  return false;
+}
+
 // Writes the frames asked for up to the current step: each is the frame drawn after the batch that
-// ran its step. Returns false when one could not be written.
+// ran its step (read from the device once, `readError` when that failed). Returns false when one
+// could not be written.
 bool WriteFrames(const HeadlessOptions& options, const AppState& app, HeadlessGraphics& graphics,
-                 std::vector<bool>& written) {
+                 std::vector<bool>& written, const std::string& readError) {
   bool ok = true;
   for (size_t i = 0; i < options.frames.size(); ++i) {
     const FrameRequest& frame = options.frames[i];
     if (written[i] || frame.step > app.stepCount) continue;
     written[i] = true;
-    std::string error;
-    if (!graphics.WriteFrame(frame.file, error)) {
+    std::string error = readError;
+    if (!readError.empty() || !graphics.WriteFrame(frame.file, error)) {
       std::fprintf(stderr, "kqheadless: cannot write the frame of step %llu to %s: %s\n",
                    static_cast<unsigned long long>(frame.step), frame.file.c_str(), error.c_str());
       ok = false;
@@ -139,6 +149,11 @@ int RunHeadless(int argc, char** argv) {
     return 2;
   }
 
+  if (!options.videoFile.empty() && !HaveVideoExport()) {
+    std::fprintf(stderr, "kqheadless: this build has no video export (it was made without FFmpeg)\n");
+    return 2;
+  }
+
   // The device outlives the player, which may hold textures and buffers on it until the end.
   HeadlessGraphics graphics;
   if (!options.noGl) {
@@ -148,6 +163,10 @@ int RunHeadless(int argc, char** argv) {
     }
   }
   bool pictures = graphics.Device() != nullptr;
+  if (!pictures && !options.videoFile.empty()) {
+    std::fprintf(stderr, "kqheadless: no graphics device: the --video file cannot be made\n");
+    return 2;
+  }
   if (!pictures && !options.frames.empty()) {
     std::fprintf(stderr, "kqheadless: no graphics device: the --png frames are not written\n");
   }
@@ -177,19 +196,28 @@ int RunHeadless(int argc, char** argv) {
   AudioCapture audio;
   audio.Open(app.mixer.get(), app.mixer->OutputRate());
   audio.startMicroseconds = clock.NowMicroseconds();
-  audio.keep = !options.audioFile.empty();
+  audio.keep = !options.audioFile.empty() || !options.videoFile.empty();
   shell.SetStepCounter(&app.stepCount);
   app.backBufferWidth = options.width;
   app.backBufferHeight = options.height;
+  // The video file is made before the run, so a name that cannot be written stops it from starting.
+  HeadlessVideo video;
+  std::string videoError;
+  if (!video.Open(options, app.mixer->OutputRate(), videoError)) {
+    std::fprintf(stderr, "kqheadless: %s\n", videoError.c_str());
+    return 2;
+  }
 
   if (!StartApplication(app)) {
     WriteReport(options, app, shell);
     WriteAudio(options, app, audio);
+    if (!video.Finish(videoError)) std::fprintf(stderr, "kqheadless: %s\n", videoError.c_str());
     return -1;
   }
   RestartFrameClock(app.frame, clock);
 
   bool framesOk = true;
+  bool videoOk = true;
   while (app.stepCount < options.steps && !app.quit) {
     uint64_t count = std::min<uint64_t>(static_cast<uint64_t>(options.batch), options.steps - app.stepCount);
     QueueInput(options, shell, app.stepCount + 1, app.stepCount + count);
@@ -201,13 +229,30 @@ int RunHeadless(int argc, char** argv) {
     bool running = MainLoopIteration(app);
     if (app.frameCount > 0) ReportFirstFramePresented();
     audio.Pull(clock.NowMicroseconds());
-    if (pictures) framesOk = WriteFrames(options, app, graphics, framesWritten) && framesOk;
+    if (pictures && (video.Active() || FrameDue(options, app, framesWritten))) {
+      std::string readError;
+      bool read = graphics.ReadFrame(readError);
+      framesOk = WriteFrames(options, app, graphics, framesWritten, readError) && framesOk;
+      if (video.Active() && videoOk) {
+        videoOk = read && video.AddBatch(graphics.Frame(), app.stepCount - before, app.stepCount,
+                                         audio.samples, !options.audioFile.empty(), readError);
+        if (!videoOk) {
+          std::fprintf(stderr, "kqheadless: the video stops at step %llu: %s\n",
+                       static_cast<unsigned long long>(app.stepCount), readError.c_str());
+          audio.keep = !options.audioFile.empty();
+        }
+      }
+    }
     if (!running) break;
     if (app.stepCount == before) break;  // paused: nothing more can happen
   }
   framesOk = ReportMissingFrames(options, framesWritten) && framesOk;
+  if (!video.Finish(videoError)) {
+    std::fprintf(stderr, "kqheadless: %s\n", videoError.c_str());
+    videoOk = false;
+  }
   bool reported = WriteReport(options, app, shell);
-  return WriteAudio(options, app, audio) && reported && framesOk ? 0 : 1;
+  return WriteAudio(options, app, audio) && reported && framesOk && videoOk ? 0 : 1;
 }
 
 }  // namespace kq

@@ -14,6 +14,7 @@ constexpr const char* FFMPEG_MODULE = "kq_ffmpeg.so";
 // The entry points each module exports (extern "C"): a new backend object, owned by the caller.
 constexpr const char* FLUIDSYNTH_MODULE_ENTRY = "kq_create_midi_synth";
 constexpr const char* FFMPEG_MODULE_ENTRY = "kq_create_video_decoder";
+constexpr const char* FFMPEG_ENCODER_ENTRY = "kq_create_video_encoder";
 
 // Loads the module `fileName` and returns its entry `entry`; null with the loader's reason in
 // `error` when either is missing. A loaded module stays loaded until the process ends.
