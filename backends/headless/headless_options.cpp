@@ -17,6 +17,7 @@ const char* const HEADLESS_USAGE =
     "  --menu STEP=ID[=PATH]  run menu command ID before step STEP; PATH answers its file dialog\n"
     "  --state FILE           write the state report (JSON) after the last step; - for stdout\n"
     "  --audio FILE           write everything mixed as a 16-bit stereo WAV file\n"
+    "  --memory FILE          write the resident memory (KiB) after every 60 steps: STEP KIB lines\n"
     "  --no-gl                run without a graphics device (no PNG frames)\n"
     "  --help                 show this text\n";
 
@@ -129,6 +130,9 @@ bool ParseHeadlessOptions(int argc, char** argv, HeadlessOptions& options, std::
     } else if (arg == "--audio") {
       if (!value(text)) return false;
       options.audioFile = std::string(text);
+    } else if (arg == "--memory") {
+      if (!value(text)) return false;
+      options.memoryFile = std::string(text);
     } else if (arg == "--help" || arg == "-h") {
       options.help = true;
       return true;

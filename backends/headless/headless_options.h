@@ -36,6 +36,7 @@ struct HeadlessOptions {
   std::vector<FrameRequest> frames;
   std::string stateFile;  // "-": stdout; empty: no report
   std::string audioFile;  // the mixed sound as a WAV file; empty: none
+  std::string memoryFile;  // resident memory samples; empty: none
   bool noGl = false;
   bool help = false;
 };

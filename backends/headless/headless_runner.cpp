@@ -20,6 +20,7 @@
 #include "headless/headless_frames.h"
 #include "headless/headless_options.h"
 #include "headless/headless_shell.h"
+#include "headless/memory_log.h"
 #include "headless/state_report.h"
 #include "media/audio_capture.h"
 #include "media/mixer.h"
@@ -179,6 +180,12 @@ int RunHeadless(int argc, char** argv) {
   }
   RestartFrameClock(app.frame, clock);
 
+  MemoryLog memory;
+  std::string memoryError;
+  if (!memory.Open(options.memoryFile, memoryError)) {
+    std::fprintf(stderr, "kqheadless: cannot write %s: %s\n", options.memoryFile.c_str(), memoryError.c_str());
+    return 2;
+  }
   bool framesOk = true;
   while (app.stepCount < options.steps && !app.quit) {
     uint64_t count = std::min<uint64_t>(static_cast<uint64_t>(options.batch), options.steps - app.stepCount);
@@ -191,10 +198,12 @@ int RunHeadless(int argc, char** argv) {
     bool running = MainLoopIteration(app);
     audio.Pull(clock.NowMicroseconds());
     if (pictures) framesOk = WriteFrames(options, app, graphics, framesWritten) && framesOk;
+    memory.Sample(app.stepCount);
     if (!running) break;
     if (app.stepCount == before) break;  // paused: nothing more can happen
   }
   framesOk = ReportMissingFrames(options, framesWritten) && framesOk;
+  framesOk = memory.Close() && framesOk;
   bool reported = WriteReport(options, app, shell);
   return WriteAudio(options, app, audio) && reported && framesOk ? 0 : 1;
 }
