@@ -21,6 +21,7 @@ const char* const HEADLESS_USAGE =
     "                         video file: .mp4 (H.264, AAC), .mkv (H.264, Opus) or .webm (VP9, Opus)\n"
     "  --video-size WxH       the video's picture size (default the --size)\n"
     "  --video-lossless       keep the video's pictures exact (RGB, lossless coding)\n"
+    "  --memory FILE          write the resident memory (KiB) after every 60 steps: STEP KIB lines\n"
     "  --no-gl                run without a graphics device (no PNG frames)\n"
     "  --help                 show this text\n";
 
@@ -144,6 +145,9 @@ bool ParseHeadlessOptions(int argc, char** argv, HeadlessOptions& options, std::
       }
     } else if (arg == "--video-lossless") {
       options.videoLossless = true;
+    } else if (arg == "--memory") {
+      if (!value(text)) return false;
+      options.memoryFile = std::string(text);
     } else if (arg == "--help" || arg == "-h") {
       options.help = true;
       return true;

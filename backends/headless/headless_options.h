@@ -40,6 +40,7 @@ struct HeadlessOptions {
   int videoWidth = 0;     // the video's picture size; 0: the --size
   int videoHeight = 0;
   bool videoLossless = false;
+  std::string memoryFile;  // resident memory samples; empty: none
   bool noGl = false;
   bool help = false;
 };

@@ -25,6 +25,7 @@
 #include "headless/headless_options.h"
 #include "headless/headless_shell.h"
 #include "headless/headless_video.h"
+#include "headless/memory_log.h"
 #include "headless/state_report.h"
 #include "media/audio_capture.h"
 #include "media/mixer.h"
@@ -216,6 +217,12 @@ int RunHeadless(int argc, char** argv) {
   }
   RestartFrameClock(app.frame, clock);
 
+  MemoryLog memory;
+  std::string memoryError;
+  if (!memory.Open(options.memoryFile, memoryError)) {
+    std::fprintf(stderr, "kqheadless: cannot write %s: %s\n", options.memoryFile.c_str(), memoryError.c_str());
+    return 2;
+  }
   bool framesOk = true;
   bool videoOk = true;
   while (app.stepCount < options.steps && !app.quit) {
@@ -243,6 +250,7 @@ int RunHeadless(int argc, char** argv) {
         }
       }
     }
+    memory.Sample(app.stepCount);
     if (!running) break;
     if (app.stepCount == before) break;  // paused: nothing more can happen
   }
@@ -251,6 +259,7 @@ int RunHeadless(int argc, char** argv) {
     std::fprintf(stderr, "kqheadless: %s\n", videoError.c_str());
     videoOk = false;
   }
+  framesOk = memory.Close() && framesOk;
   bool reported = WriteReport(options, app, shell);
   return WriteAudio(options, app, audio) && reported && framesOk && videoOk ? 0 : 1;
 }

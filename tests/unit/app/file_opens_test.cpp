@@ -13,18 +13,14 @@
 #include "app/main_loop.h"
 #include "app/media_control.h"
 #include "app/startup.h"
-#include "base/clock.h"
 #include "formats/movie.h"
 #include "media/media_state.h"
 #include "support/kqp_writer.h"
 #include "support/kqs_writer.h"
 #include "support/kqv_writer.h"
+#include "support/memory_player.h"
 #include "support/midi_writer.h"
-#include "support/recording_shell.h"
 #include "support/wav_fixture.h"
-#include "testing/memory_file_system.h"
-#include "testing/null_media.h"
-#include "testing/recording_device.h"
 #include "unit/formats/texture/image_files.h"
 
 namespace kq {
@@ -55,41 +51,7 @@ std::vector<uint8_t> TexturedModel() {
   return testing::WriteKqp(model);
 }
 
-// A player on the file system in memory, with a device and the silent synthesiser and decoder.
-struct MemoryPlayer {
-  MemoryPlayer() : files("/game") {
-    Platform platform;
-    platform.clock = &clock;
-    platform.shell = &shell;
-    platform.files = &files;
-    platform.device = &device;
-    platform.midiSynth = &synth;
-    platform.videoDecoder = &decoder;
-    platform.executablePath = "/usr/bin/kqtest";
-    app = std::make_unique<AppState>(platform);
-  }
-
-  // The files opened other than once, with their counts; empty when every file in `expected` was
-  // opened exactly once and no other file was opened.
-  std::map<std::string, int> OpenedOtherThanOnce(const std::vector<std::string>& expected) const {
-    std::map<std::string, int> wrong;
-    for (const std::string& path : expected) {
-      if (files.OpenCount(path) != 1) wrong[path] = files.OpenCount(path);
-    }
-    for (const auto& [path, count] : files.OpenCounts()) {
-      if (std::find(expected.begin(), expected.end(), path) == expected.end()) wrong[path] = count;
-    }
-    return wrong;
-  }
-
-  VirtualClock clock;
-  testing::RecordingShell shell;
-  MemoryFileSystem files;
-  RecordingDevice device;  // outlives the player
-  NullMidiSynth synth;
-  NullVideoDecoder decoder;
-  std::unique_ptr<AppState> app;
-};
+using testing::MemoryPlayer;
 
 TEST(FileOpens, AMovieLoadOpensTheMovieAndEveryFileItNamesOnce) {
   MemoryPlayer player;

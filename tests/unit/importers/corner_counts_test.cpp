@@ -2,65 +2,16 @@
 // or uv entry the reader filled must find it inside the table's count, or the drawing reads zero.
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <ostream>
 #include <string>
 #include <vector>
 
-#include "support/cube_pair.h"
-#include "support/dxf_writer.h"
-#include "support/kqp_writer.h"
-#include "support/lwo_writer.h"
-#include "support/mqo_writer.h"
-#include "support/mx_writer.h"
-#include "support/rok_writer.h"
-#include "support/x_writer.h"
+#include "support/model_files.h"
 #include "unit/importers/importer_test_fixture.h"
 
 namespace kq {
 namespace {
 
-struct ReaderCase {
-  const char* name;
-  const char* fileName;
-  std::function<std::vector<uint8_t>()> make;
-};
-
-void PrintTo(const ReaderCase& reader, std::ostream* out) { *out << reader.name; }
-
-std::vector<uint8_t> MxFile() {
-  testing::MxModel model;
-  model.quads = {testing::MakeMxQuad(0, 0), testing::MakeMxQuad(1, 1)};
-  model.names = {"a", "b"};
-  return testing::WriteMx(model);
-}
-
-std::vector<uint8_t> MqoFile() {
-  testing::MqoDocument d;
-  d.materials = {{"a", "1.000 0.500 0.250 1.000", ""}};
-  testing::MqoObject cube = testing::MakeMqoCube(10, 0);
-  cube.faces[0].uvs = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
-  cube.faces[2].uvs = {{{0.5f, 0}, {1, 0.5f}, {1, 1}, {0, 1}}};
-  d.objects = {cube};
-  return testing::TextBytes(testing::WriteMqo(d));
-}
-
-std::vector<uint8_t> DxfFile() {
-  std::vector<testing::DxfPair> pairs = testing::Dxf3dFace({{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}});
-  std::vector<testing::DxfPair> second = testing::Dxf3dFace({{{5, 5, 5}, {6, 5, 5}, {6, 6, 5}, {5, 6, 5}}});
-  pairs.insert(pairs.end(), second.begin(), second.end());
-  return testing::TextBytes(testing::WriteDxf(pairs));
-}
-
-const ReaderCase READERS[] = {
-    {"X", "model.x", [] { return testing::TextBytes(testing::WriteXText(testing::CubePairX())); }},
-    {"Kqp", "model.kqp", [] { return testing::WriteKqp(testing::CubePairKqp()); }},
-    {"Mqo", "model.mqo", MqoFile},
-    {"Lwo", "model.lwo", [] { return testing::WriteLwo(testing::MakeLwoCube()); }},
-    {"Dxf", "model.dxf", DxfFile},
-    {"Rok", "model.rok", testing::RokTriangleAndQuadFile},
-    {"Mx", "model.mx", MxFile},
-};
+using testing::ModelFileCase;
 
 bool IsZero(const Vec3& v) { return v.x == 0 && v.y == 0 && v.z == 0; }
 bool IsZero(const Color4& c) { return c.r == 0 && c.g == 0 && c.b == 0 && c.a == 0; }
@@ -73,10 +24,10 @@ template <class T, class A>
   return ::testing::AssertionFailure() << "entry " << index << " is filled but the count is " << count;
 }
 
-class CornerCountsTest : public testing::ImporterTest, public ::testing::WithParamInterface<ReaderCase> {};
+class CornerCountsTest : public testing::ImporterTest, public ::testing::WithParamInterface<ModelFileCase> {};
 
 TEST_P(CornerCountsTest, EveryFilledEntryAFaceUsesIsCounted) {
-  const ReaderCase& reader = GetParam();
+  const ModelFileCase& reader = GetParam();
   Write(reader.fileName, reader.make());
   Model3_Init(*player->models, 0);
   ASSERT_TRUE(LoadModelFile(*player, 0, reader.fileName));
@@ -96,8 +47,10 @@ TEST_P(CornerCountsTest, EveryFilledEntryAFaceUsesIsCounted) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Readers, CornerCountsTest, ::testing::ValuesIn(READERS),
-                         [](const ::testing::TestParamInfo<ReaderCase>& info) {
+INSTANTIATE_TEST_SUITE_P(Readers, CornerCountsTest,
+                         ::testing::ValuesIn(testing::ModelFileOfEachReader().begin(),
+                                             testing::ModelFileOfEachReader().end()),
+                         [](const ::testing::TestParamInfo<ModelFileCase>& info) {
                            return std::string(info.param.name);
                          });
 

@@ -17,6 +17,7 @@
 #include "base/file_system.h"
 #include "formats/model_record.h"
 #include "scene/model_slots.h"
+#include "support/model_files.h"
 #include "support/rok_writer.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
@@ -46,16 +47,6 @@ struct ImporterTest : ::testing::Test {
 
 // The bytes of a text fixture.
 inline std::vector<uint8_t> TextBytes(const std::string& text) { return {text.begin(), text.end()}; }
-
-// A ROK file of a triangle and a quad sharing an edge.
-inline std::vector<uint8_t> RokTriangleAndQuadFile() {
-  RokModel model = MakeRokTriangle();
-  model.points.push_back({4, 5, 6});
-  model.edges.push_back({3, 4});
-  model.edges.push_back({4, 1});
-  model.faces.push_back({{1, 2, 4, 5}, 3});
-  return TextBytes(WriteRok(model));
-}
 
 // What a refused or damaged file leaves in the slot: the fresh full-capacity record.
 inline void ExpectEmptyFullCapacityModel(const ModelRecord& record) {
