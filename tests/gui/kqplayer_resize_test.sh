@@ -43,8 +43,9 @@ done
 [ "$shown" = "$GREY" ] || fail "the drawing area shows $shown before the resize, not the grey background"
 
 # The drag: a new width every 60 ms (the player's pause lasts until the size stood still for a
-# while), screenshots in between. Each is checked at the centre and at the quarter points of the
-# drawing area it was taken at.
+# while), screenshots in between, each checked at the centre and at the quarter points of the
+# drawing area it was taken at. A part of the window the X server has just added shows nothing
+# until the next present: a black point counts when a screenshot 150 ms later still shows it.
 (
   for step in $(seq 1 60); do
     xdotool windowsize "$window" $((start_width + 4 * step)) "$HEIGHT" 2>/dev/null
@@ -52,23 +53,32 @@ done
   done
 ) &
 drag_pid=$!
+
+# Prints the points of screenshot $1 that are black, as "fx/4,fy/4".
+black_points() {
+  import -window root "$shots/$1.png" || fail "screenshot $1 failed"
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  area_height=$((HEIGHT - menu_height))
+  for point in "2 2" "1 1" "3 1" "1 3" "3 3"; do
+    read -r fx fy <<<"$point"
+    colour=$(pixel "$1" $((X + WIDTH * fx / 4)) $((Y + menu_height + area_height * fy / 4)))
+    [ "$colour" = "$BLACK" ] && echo "$fx/4,$fy/4"
+  done
+}
+
 black=0
 checked=0
 for shot in $(seq 1 8); do
   sleep 0.35
   kill -0 "$drag_pid" 2>/dev/null || break
-  import -window root "$shots/resize-$shot.png" || fail "screenshot $shot failed"
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  area_height=$((HEIGHT - menu_height))
-  for point in "2 2" "1 1" "3 1" "1 3" "3 3"; do
-    read -r fx fy <<<"$point"
-    colour=$(pixel "resize-$shot" $((X + WIDTH * fx / 4)) $((Y + menu_height + area_height * fy / 4)))
-    checked=$((checked + 1))
-    if [ "$colour" = "$BLACK" ]; then
-      black=$((black + 1))
-      echo "screenshot resize-$shot: black at ${fx}/4, ${fy}/4 of the ${WIDTH}x$area_height area"
-    fi
-  done
+  checked=$((checked + 5))
+  [ -z "$(black_points "resize-$shot")" ] && continue
+  sleep 0.15
+  still=$(black_points "resize-$shot-again")
+  if [ -n "$still" ]; then
+    black=$((black + $(echo "$still" | wc -l)))
+    echo "screenshot resize-$shot-again: black at" $still "of the drawing area"
+  fi
 done
 wait "$drag_pid"
 kill -0 "$player_pid" 2>/dev/null || fail "the player ended during the resize"
