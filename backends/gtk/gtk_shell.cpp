@@ -397,7 +397,8 @@ GtkWidget* GtkShell::BuildGlArea() {
 }
 
 void GtkShell::ReleaseGl(GtkWidget* surface) {
-  if (!glUsable_) return;
+  // The GL area's context is its own: without the widget it waits for the area's unrealize.
+  if (!glUsable_ || (egl_ == nullptr && surface == nullptr)) return;
   glUsable_ = false;
   ownRedrawPending_ = false;
   if (egl_ != nullptr) {
