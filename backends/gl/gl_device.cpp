@@ -199,23 +199,32 @@ bool GlDevice::MakeBackBuffer(const PresentParameters& parameters) {
   glGenRenderbuffers(1, &colour_);
   glGenRenderbuffers(1, &depth_);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+  storage(GL_DEPTH24_STENCIL8, samples);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_);
+  bool complete = false;
   if (samples > 0) {
-    // A texture, so that presenting can resolve it in one pass.
+    // A texture, so that presenting can resolve it in one pass; a renderbuffer where the driver
+    // cannot multisample a texture like the depth buffer.
     glGenTextures(1, &colourTexture_);
     glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, colourTexture_);
     glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, samples, GL_RGBA8, parameters.width, parameters.height,
                             GL_TRUE);
     glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D_MULTISAMPLE, colourTexture_, 0);
-  } else {
+    complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (!complete) {
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D_MULTISAMPLE, 0, 0);
+      glDeleteTextures(1, &colourTexture_);
+      colourTexture_ = 0;
+    }
+  }
+  if (colourTexture_ == 0) {
     glBindRenderbuffer(GL_RENDERBUFFER, colour_);
     storage(GL_RGBA8, samples);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
+    complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   }
-  glBindRenderbuffer(GL_RENDERBUFFER, depth_);
-  storage(GL_DEPTH24_STENCIL8, samples);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_);
-  bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   if (complete && samples > 0) {
     glGenFramebuffers(1, &resolveFramebuffer_);
     glGenRenderbuffers(1, &resolveColour_);
@@ -284,7 +293,7 @@ bool GlDevice::ReadBackBuffer(std::vector<uint8_t>& rgba) {
 
 void GlDevice::BlitTo(unsigned int framebuffer, int width, int height) {
   bool sameSize = width == parameters_.width && height == parameters_.height;
-  if (samples_ > 0 && sameSize) {
+  if (colourTexture_ != 0 && sameSize) {
     if (!presentPassTried_) {
       presentPassTried_ = true;
       BuildPresentPass(presentPass_);
