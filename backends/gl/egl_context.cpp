@@ -1,4 +1,4 @@
-// The surfaceless EGL context.
+// The EGL contexts: offscreen on the surfaceless platform, or drawing into an X11 window.
 #include "egl_context.h"
 
 #include <epoxy/egl.h>
@@ -17,6 +17,53 @@ bool HasExtension(const char* extensions, const char* name) {
     if (starts && ends) return true;
   }
   return false;
+}
+
+constexpr EGLint CORE_33_ATTRIBUTES[] = {EGL_CONTEXT_MAJOR_VERSION,
+                                        3,
+                                        EGL_CONTEXT_MINOR_VERSION,
+                                        3,
+                                        EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                        EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                        EGL_NONE};
+
+constexpr int MAX_WINDOW_CONFIGS = 64;
+
+// The window configuration: one whose X visual is `preferredVisual` (the window's own, so no
+// colormap or depth change is needed), else the first opaque one with a visual, else any with one.
+EGLConfig ChooseWindowConfig(EGLDisplay display, unsigned long preferredVisual, EGLint& visualId) {
+  const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+                           EGL_RED_SIZE,     8,              EGL_GREEN_SIZE,      8,
+                           EGL_BLUE_SIZE,    8,              EGL_NONE};
+  EGLConfig configs[MAX_WINDOW_CONFIGS];
+  EGLint found = 0;
+  if (!eglChooseConfig(display, wanted, configs, MAX_WINDOW_CONFIGS, &found)) return nullptr;
+  if (found > MAX_WINDOW_CONFIGS) found = MAX_WINDOW_CONFIGS;
+  EGLConfig opaque = nullptr;
+  EGLConfig any = nullptr;
+  EGLint opaqueVisual = 0;
+  EGLint anyVisual = 0;
+  for (EGLint i = 0; i < found; ++i) {
+    EGLint visual = 0;
+    EGLint alpha = 0;
+    eglGetConfigAttrib(display, configs[i], EGL_NATIVE_VISUAL_ID, &visual);
+    eglGetConfigAttrib(display, configs[i], EGL_ALPHA_SIZE, &alpha);
+    if (visual == 0) continue;
+    if (static_cast<unsigned long>(visual) == preferredVisual) {
+      visualId = visual;
+      return configs[i];
+    }
+    if (alpha == 0 && opaque == nullptr) {
+      opaque = configs[i];
+      opaqueVisual = visual;
+    }
+    if (any == nullptr) {
+      any = configs[i];
+      anyVisual = visual;
+    }
+  }
+  visualId = opaque != nullptr ? opaqueVisual : anyVisual;
+  return opaque != nullptr ? opaque : any;
 }
 
 }  // namespace
@@ -58,14 +105,7 @@ std::unique_ptr<EglContext> EglContext::Create(std::string& error) {
       return nullptr;
     }
   }
-  const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
-                               3,
-                               EGL_CONTEXT_MINOR_VERSION,
-                               3,
-                               EGL_CONTEXT_OPENGL_PROFILE_MASK,
-                               EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
-                               EGL_NONE};
-  EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, attributes);
+  EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, CORE_33_ATTRIBUTES);
   if (context == EGL_NO_CONTEXT) {
     error = "EGL could not make an OpenGL 3.3 core context";
     return nullptr;
@@ -80,17 +120,99 @@ std::unique_ptr<EglContext> EglContext::Create(std::string& error) {
   return out;
 }
 
-EglContext::~EglContext() {
-  if (context_ == nullptr) return;
-  if (eglGetCurrentContext() == context_) {
+std::unique_ptr<EglContext> EglContext::CreateForX11(void* xlibDisplay, unsigned long preferredVisual,
+                                                     std::string& error) {
+  if (!epoxy_has_egl()) {
+    error = "no EGL library is installed";
+    return nullptr;
+  }
+  const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+  if (!HasExtension(clientExtensions, "EGL_EXT_platform_base") ||
+      (!HasExtension(clientExtensions, "EGL_KHR_platform_x11") &&
+       !HasExtension(clientExtensions, "EGL_EXT_platform_x11"))) {
+    error = "EGL cannot draw into X11 windows (EGL_EXT_platform_x11)";
+    return nullptr;
+  }
+  EGLDisplay display = eglGetPlatformDisplayEXT(EGL_PLATFORM_X11_KHR, xlibDisplay, nullptr);
+  EGLint major = 0;
+  EGLint minor = 0;
+  if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) {
+    error = "the X11 display could not be initialised for EGL";
+    return nullptr;
+  }
+  std::unique_ptr<EglContext> out(new EglContext());
+  out->display_ = display;
+  out->ownsDisplay_ = true;
+  if (!eglBindAPI(EGL_OPENGL_API)) {
+    error = "EGL has no desktop OpenGL";
+    return nullptr;
+  }
+  EGLint visual = 0;
+  EGLConfig config = ChooseWindowConfig(display, preferredVisual, visual);
+  if (config == nullptr) {
+    error = "EGL has no window configuration for desktop OpenGL";
+    return nullptr;
+  }
+  EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, CORE_33_ATTRIBUTES);
+  if (context == EGL_NO_CONTEXT) {
+    error = "EGL could not make an OpenGL 3.3 core context";
+    return nullptr;
+  }
+  out->context_ = context;
+  out->config_ = config;
+  out->visualId_ = static_cast<unsigned long>(visual);
+  return out;
+}
+
+bool EglContext::AttachX11Window(unsigned long window, std::string& error) {
+  DetachWindow();
+  // On the X11 platform the native window is passed as a pointer to its XID.
+  EGLSurface surface = eglCreatePlatformWindowSurfaceEXT(display_, config_, &window, nullptr);
+  if (surface == EGL_NO_SURFACE) {
+    error = "EGL could not draw into the window";
+    return false;
+  }
+  surface_ = surface;
+  if (!MakeCurrent()) {
+    error = "the window's EGL context could not be made current";
+    DetachWindow();
+    return false;
+  }
+  // Vsync where the display has it; a display without it keeps showing frames at once.
+  eglSwapInterval(display_, 1);
+  return true;
+}
+
+void EglContext::DetachWindow() {
+  if (surface_ == nullptr) return;
+  if (eglGetCurrentSurface(EGL_DRAW) == surface_) {
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   }
-  eglDestroyContext(display_, context_);
-  // The display is not terminated: every context of the process on this platform shares it.
+  eglDestroySurface(display_, surface_);
+  surface_ = nullptr;
+}
+
+bool EglContext::SwapBuffers() {
+  return surface_ != nullptr && eglSwapBuffers(display_, surface_) == EGL_TRUE;
+}
+
+EglContext::~EglContext() {
+  DetachWindow();
+  if (context_ != nullptr) {
+    if (eglGetCurrentContext() == context_) {
+      eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
+    eglDestroyContext(display_, context_);
+  }
+  // The surfaceless display is not terminated: every context of the process on it shares it.
+  if (ownsDisplay_) eglTerminate(display_);
 }
 
 bool EglContext::MakeCurrent() {
-  return eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_) == EGL_TRUE;
+  if (context_ == nullptr) return false;
+  // The loop asks before every event; making the same context current again would flush it.
+  if (eglGetCurrentContext() == context_ && eglGetCurrentSurface(EGL_DRAW) == surface_) return true;
+  return eglMakeCurrent(display_, surface_, surface_, context_) == EGL_TRUE;
 }
 
 }  // namespace kq

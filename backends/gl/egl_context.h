@@ -1,5 +1,6 @@
-// An offscreen OpenGL 3.3 core context through EGL on Mesa's surfaceless platform: no display,
-// window or X server needed. The headless runner and the pixel tests draw in it.
+// OpenGL 3.3 core contexts through EGL: an offscreen one on Mesa's surfaceless platform (no display,
+// window or X server needed; the headless runner and the pixel tests draw in it), and one that
+// draws into an X11 window and presents with a buffer swap (the desktop window).
 #pragma once
 
 #include <memory>
@@ -9,20 +10,42 @@ namespace kq {
 
 class EglContext {
  public:
-  // Makes a context and makes it current on this thread; null, with the reason in `error`, when
-  // the machine offers none.
+  // Makes an offscreen context and makes it current on this thread; null, with the reason in
+  // `error`, when the machine offers none.
   static std::unique_ptr<EglContext> Create(std::string& error);
+  // Makes a context for windows of the Xlib display `xlibDisplay` (a Display*), not yet current:
+  // a window gets it with AttachX11Window. Its configuration prefers the X visual
+  // `preferredVisual`. Null, with the reason in `error`, when EGL cannot draw into that display's
+  // windows with OpenGL 3.3.
+  static std::unique_ptr<EglContext> CreateForX11(void* xlibDisplay, unsigned long preferredVisual,
+                                                  std::string& error);
   ~EglContext();
   EglContext(const EglContext&) = delete;
   EglContext& operator=(const EglContext&) = delete;
 
+  // The X visual a window needs for AttachX11Window (0 for an offscreen context).
+  unsigned long NativeVisualId() const { return visualId_; }
+  // Makes the X window `window` the context's surface and the context current with it; vsync is
+  // asked for, where the display offers it.
+  bool AttachX11Window(unsigned long window, std::string& error);
+  // Drops the window surface (before its window goes); the context stays, current without one.
+  void DetachWindow();
+  bool HasWindow() const { return surface_ != nullptr; }
+
+  // Current with the window surface when there is one.
   bool MakeCurrent();
+  // Shows what was drawn into the window surface's back buffer.
+  bool SwapBuffers();
 
  private:
   EglContext() = default;
 
   void* display_ = nullptr;
   void* context_ = nullptr;
+  void* config_ = nullptr;
+  void* surface_ = nullptr;
+  unsigned long visualId_ = 0;
+  bool ownsDisplay_ = false;  // terminated with the context (the surfaceless display is shared)
 };
 
 }  // namespace kq

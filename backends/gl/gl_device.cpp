@@ -168,6 +168,7 @@ bool GlDevice::Initialise(const PresentParameters& parameters, std::string& erro
 
 GlDevice::~GlDevice() {
   DestroyBackBuffer();
+  DestroyPresentPass(presentPass_);
   for (auto& [handle, buffer] : buffers_) glDeleteBuffers(1, &buffer.name);
   for (auto& [handle, texture] : textures_) glDeleteTextures(1, &texture.name);
   if (sampler_ != 0) glDeleteSamplers(1, &sampler_);
@@ -182,6 +183,8 @@ void GlDevice::DestroyBackBuffer() {
   GLuint renderbuffers[3] = {colour_, depth_, resolveColour_};
   glDeleteFramebuffers(2, framebuffers);
   glDeleteRenderbuffers(3, renderbuffers);
+  if (colourTexture_ != 0) glDeleteTextures(1, &colourTexture_);
+  colourTexture_ = 0;
   framebuffer_ = resolveFramebuffer_ = 0;
   colour_ = depth_ = resolveColour_ = 0;
   samples_ = 0;
@@ -203,13 +206,32 @@ bool GlDevice::MakeBackBuffer(const PresentParameters& parameters) {
   glGenRenderbuffers(1, &colour_);
   glGenRenderbuffers(1, &depth_);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  glBindRenderbuffer(GL_RENDERBUFFER, colour_);
-  storage(GL_RGBA8, samples);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
   glBindRenderbuffer(GL_RENDERBUFFER, depth_);
   storage(GL_DEPTH24_STENCIL8, samples);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_);
-  bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  bool complete = false;
+  if (samples > 0) {
+    // A texture, so that presenting can resolve it in one pass; a renderbuffer where the driver
+    // cannot multisample a texture like the depth buffer.
+    glGenTextures(1, &colourTexture_);
+    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, colourTexture_);
+    glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, samples, GL_RGBA8, parameters.width, parameters.height,
+                            GL_TRUE);
+    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D_MULTISAMPLE, colourTexture_, 0);
+    complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (!complete) {
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D_MULTISAMPLE, 0, 0);
+      glDeleteTextures(1, &colourTexture_);
+      colourTexture_ = 0;
+    }
+  }
+  if (colourTexture_ == 0) {
+    glBindRenderbuffer(GL_RENDERBUFFER, colour_);
+    storage(GL_RGBA8, samples);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
+    complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  }
   if (complete && samples > 0) {
     glGenFramebuffers(1, &resolveFramebuffer_);
     glGenRenderbuffers(1, &resolveColour_);
@@ -278,10 +300,22 @@ bool GlDevice::ReadBackBuffer(std::vector<uint8_t>& rgba) {
 }
 
 void GlDevice::BlitTo(unsigned int framebuffer, int width, int height) {
+  bool sameSize = width == parameters_.width && height == parameters_.height;
+  if (colourTexture_ != 0 && sameSize) {
+    if (!presentPassTried_) {
+      presentPassTried_ = true;
+      BuildPresentPass(presentPass_);
+    }
+    if (presentPass_.program != 0) {
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+      DrawPresentPass(presentPass_, colourTexture_, width, height, samples_);
+      glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+      return;
+    }
+  }
   GLuint source = ResolvedFramebuffer();
   glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
-  bool sameSize = width == parameters_.width && height == parameters_.height;
   // The back buffer's top row comes first; a window's comes last.
   glBlitFramebuffer(0, 0, parameters_.width, parameters_.height, 0, height, width, 0, GL_COLOR_BUFFER_BIT,
                     sameSize ? GL_NEAREST : GL_LINEAR);

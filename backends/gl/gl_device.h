@@ -11,6 +11,7 @@
 
 #include "display/graphics_device.h"
 #include "gl_program.h"
+#include "present_pass.h"
 
 namespace kq {
 
@@ -26,7 +27,8 @@ class GlDevice final : public GraphicsDevice {
 
   // The back buffer as RGBA bytes, rows from the top, BackBufferWidth() x BackBufferHeight().
   bool ReadBackBuffer(std::vector<uint8_t>& rgba);
-  // Copies the back buffer into `framebuffer` (0: the default one), scaled to width x height.
+  // Copies the back buffer into `framebuffer` (0: the default one), scaled to width x height. At
+  // the back buffer's own size a multisampled one is resolved straight into it, in one pass.
   void BlitTo(unsigned int framebuffer, int width, int height);
   // Called by Present, for a window to show the frame.
   void SetPresentCallback(void (*callback)(void* context), void* context);
@@ -125,7 +127,10 @@ class GlDevice final : public GraphicsDevice {
   GLuint streamBuffer_ = 0;  // vertices drawn from memory
   GLuint sampler_ = 0;
   GLuint framebuffer_ = 0;  // drawn into
-  GLuint colour_ = 0;
+  GLuint colour_ = 0;         // single-sample: the colour renderbuffer
+  GLuint colourTexture_ = 0;  // multisampled: the colour texture, which the present pass reads
+  PresentPass presentPass_;
+  bool presentPassTried_ = false;
   GLuint depth_ = 0;
   GLuint resolveFramebuffer_ = 0;  // multisampled only: the resolved copy
   GLuint resolveColour_ = 0;

@@ -1,4 +1,4 @@
-// The GL area's device and the blit of its back buffer.
+// The window's device and the blit of its back buffer onto the window's surface.
 #include "gtk/area_device.h"
 
 #include <epoxy/gl.h>
@@ -48,7 +48,7 @@ void AreaDevice::Realize(void* context) {
 void AreaDevice::Presented(void* context) {
   AreaDevice* self = static_cast<AreaDevice*>(context);
   self->presented_ = true;
-  self->shell_.QueueAreaRedraw();
+  self->shell_.FramePresented();
 }
 
 void AreaDevice::Render(void* context, int width, int height) {

@@ -120,22 +120,47 @@ std::string GtkShell::OpenFileDialog(const std::string& extension, const std::st
   return chosen;
 }
 
+// The address goes to the program registered for its scheme; without one, to the desktop's opener,
+// whose failure comes later, when it exits. Each way, a failure queues UrlOpenFailed: the menu
+// command must not end in silence.
 void GtkShell::OpenUrl(const std::string& url) {
   if (gtkReady_) {
-    GError* error = nullptr;
-    if (gtk_show_uri_on_window(window_ != nullptr ? GTK_WINDOW(window_) : nullptr, url.c_str(),
-                               GDK_CURRENT_TIME, &error)) {
+    gchar* scheme = g_uri_parse_scheme(url.c_str());
+    GAppInfo* handler = scheme != nullptr ? g_app_info_get_default_for_uri_scheme(scheme) : nullptr;
+    g_free(scheme);
+    if (handler != nullptr) {
+      GdkAppLaunchContext* launch = gdk_display_get_app_launch_context(gdk_display_get_default());
+      GList uris = {const_cast<gchar*>(url.c_str()), nullptr, nullptr};
+      GError* error = nullptr;
+      bool launched = g_app_info_launch_uris(handler, &uris, G_APP_LAUNCH_CONTEXT(launch), &error);
+      if (!launched) {
+        std::fprintf(stderr, "kqplayer: cannot open %s: %s\n", url.c_str(), error->message);
+        g_clear_error(&error);
+      }
+      g_object_unref(launch);
+      g_object_unref(handler);
+      if (!launched) Queue(ShellEventKind::UrlOpenFailed);
       return;
     }
-    g_clear_error(&error);
   }
-  // No handler registered with GIO: ask the desktop's opener directly, without a shell.
   gchar* argv[] = {const_cast<gchar*>("xdg-open"), const_cast<gchar*>(url.c_str()), nullptr};
+  GPid pid = 0;
   GError* error = nullptr;
-  if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, &error)) {
+  if (!g_spawn_async(nullptr, argv, nullptr,
+                     static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr, nullptr,
+                     &pid, &error)) {
     std::fprintf(stderr, "kqplayer: cannot open %s: %s\n", url.c_str(), error->message);
     g_clear_error(&error);
+    Queue(ShellEventKind::UrlOpenFailed);
+    return;
   }
+  g_child_watch_add(pid, OnOpenerExit, this);
+}
+
+void GtkShell::OnOpenerExit(int pid, int status, void* data) {
+  GtkShell* shell = static_cast<GtkShell*>(data);
+  g_spawn_close_pid(pid);
+  if (!g_spawn_check_wait_status(status, nullptr)) shell->Queue(ShellEventKind::UrlOpenFailed);
 }
 
 }  // namespace kq

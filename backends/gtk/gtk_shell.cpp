@@ -1,12 +1,19 @@
-// The GTK window: menu bar, GL area, and the window's signals turned into the player's events.
+// The GTK window: menu bar, drawing surface, and the window's signals turned into the player's events.
 #include "gtk/gtk_shell.h"
 
+#include <epoxy/gl.h>
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "app/window_events.h"
+#include "gl/egl_context.h"
 #include "gtk/key_mapping.h"
 #include "gtk/window_size_rule.h"
 
@@ -36,6 +43,17 @@ constexpr MenuEntry MENU_ENTRIES[] = {
 };
 
 constexpr const char* COMMAND_KEY = "kq-command";
+
+// GTK's own switch for turning OpenGL off (GDK_GL=disable) turns off the window's EGL surface too.
+bool GlDisabledByEnvironment() {
+  const char* value = std::getenv("GDK_GL");
+  return value != nullptr && std::strstr(value, "disable") != nullptr;
+}
+
+bool VerboseFromEnvironment() {
+  const char* value = std::getenv("KQ_VERBOSE");
+  return value != nullptr && std::strcmp(value, "1") == 0;
+}
 
 // The Windows key code of a key event: from the key's unshifted symbol (Shift and Caps Lock do not
 // change which key it is; Num Lock does), else from the symbol the event carries.
@@ -95,11 +113,11 @@ struct GtkShell::Signals {
     return TRUE;  // the player closes the window itself
   }
 
+  // The drawing widget is unrealized after this: it frees the device itself.
   static void OnDestroy(GtkWidget*, gpointer data) {
     GtkShell* shell = static_cast<GtkShell*>(data);
     shell->window_ = nullptr;
     shell->glArea_ = nullptr;
-    shell->glUsable_ = false;
     shell->RemoveSources();
   }
 
@@ -230,16 +248,11 @@ struct GtkShell::Signals {
   }
 
   static void OnAreaUnrealize(GtkWidget* widget, gpointer data) {
-    GtkShell* shell = static_cast<GtkShell*>(data);
-    if (!shell->glUsable_) return;
-    shell->glUsable_ = false;
-    GtkGLArea* area = GTK_GL_AREA(widget);
-    gtk_gl_area_make_current(area);
-    if (gtk_gl_area_get_error(area) == nullptr && shell->hooks_.unrealize != nullptr) {
-      shell->hooks_.unrealize(shell->hooks_.context);
-    }
+    static_cast<GtkShell*>(data)->ReleaseGl(widget);
   }
 
+  // A render the shell asked for shows a presented frame; any other is GTK's own redraw of the area
+  // (exposed, resized), which also asks the player for a frame of the current state.
   static gboolean OnAreaRender(GtkGLArea* area, GdkGLContext*, gpointer data) {
     GtkShell* shell = static_cast<GtkShell*>(data);
     if (!shell->glUsable_ || shell->hooks_.render == nullptr) return FALSE;
@@ -247,12 +260,51 @@ struct GtkShell::Signals {
     int scale = gtk_widget_get_scale_factor(widget);
     shell->hooks_.render(shell->hooks_.context, gtk_widget_get_allocated_width(widget) * scale,
                          gtk_widget_get_allocated_height(widget) * scale);
+    if (shell->ownRedrawPending_) {
+      shell->ownRedrawPending_ = false;
+      shell->CountFrameShown();
+    } else {
+      shell->Queue(ShellEventKind::Paint);
+    }
+    return TRUE;
+  }
+
+#ifdef GDK_WINDOWING_X11
+  // The surface's X window exists once the widget is realized: the EGL context draws into it.
+  static void OnSurfaceRealize(GtkWidget* widget, gpointer data) {
+    GtkShell* shell = static_cast<GtkShell*>(data);
+    GdkWindow* window = gtk_widget_get_window(widget);
+    std::string error;
+    if (window == nullptr || !gdk_window_ensure_native(window) ||
+        !shell->egl_->AttachX11Window(gdk_x11_window_get_xid(window), error)) {
+      std::fprintf(stderr, "kqplayer: no OpenGL context for the window: %s\n",
+                   error.empty() ? "the surface has no X window" : error.c_str());
+      shell->glUsable_ = false;
+      return;
+    }
+    shell->glUsable_ = true;
+    if (shell->hooks_.realize != nullptr) shell->hooks_.realize(shell->hooks_.context);
+  }
+#endif
+
+  // GTK paints nothing here: an expose or resize shows the back buffer at once, then asks the
+  // player for a frame of the current state.
+  static gboolean OnSurfaceDraw(GtkWidget*, cairo_t*, gpointer data) {
+    GtkShell* shell = static_cast<GtkShell*>(data);
+    shell->PresentSurface();
+    shell->Queue(ShellEventKind::Paint);
     return TRUE;
   }
 };
 
+GtkShell::GtkShell() = default;
+
 GtkShell::~GtkShell() {
-  if (window_ != nullptr) gtk_widget_destroy(window_);
+  if (window_ != nullptr) {
+    ReleaseGl(glArea_);
+    gtk_widget_destroy(window_);
+  }
+  egl_.reset();
   RemoveSources();
 }
 
@@ -295,9 +347,98 @@ GtkWidget* GtkShell::BuildMenuBar() {
   return bar;
 }
 
+GtkWidget* GtkShell::BuildNativeSurface(std::string& why) {
+#ifdef GDK_WINDOWING_X11
+  if (GlDisabledByEnvironment()) {
+    why = "OpenGL is turned off by GDK_GL";
+    return nullptr;
+  }
+  GdkDisplay* display = gdk_display_get_default();
+  if (!GDK_IS_X11_DISPLAY(display)) {
+    why = "the display is not X11";
+    return nullptr;
+  }
+  GdkScreen* screen = gdk_display_get_default_screen(display);
+  GdkVisual* systemVisual = gdk_screen_get_system_visual(screen);
+  unsigned long systemId = XVisualIDFromVisual(gdk_x11_visual_get_xvisual(systemVisual));
+  egl_ = EglContext::CreateForX11(gdk_x11_display_get_xdisplay(display), systemId, why);
+  if (egl_ == nullptr) return nullptr;
+  GdkVisual* visual = gdk_x11_screen_lookup_visual(screen, egl_->NativeVisualId());
+  if (visual == nullptr) {
+    why = "EGL's window configuration has no X visual of the screen";
+    egl_.reset();
+    return nullptr;
+  }
+  GtkWidget* surface = gtk_drawing_area_new();
+  gtk_widget_set_visual(surface, visual);
+  // The surface is the window's own: GTK neither clears nor double-buffers it, frames are swapped in.
+  gtk_widget_set_app_paintable(surface, TRUE);
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gtk_widget_set_double_buffered(surface, FALSE);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  g_signal_connect_after(surface, "realize", G_CALLBACK(Signals::OnSurfaceRealize), this);
+  g_signal_connect(surface, "draw", G_CALLBACK(Signals::OnSurfaceDraw), this);
+  return surface;
+#else
+  why = "built without X11";
+  return nullptr;
+#endif
+}
+
+GtkWidget* GtkShell::BuildGlArea() {
+  GtkWidget* widget = gtk_gl_area_new();
+  GtkGLArea* area = GTK_GL_AREA(widget);
+  gtk_gl_area_set_required_version(area, 3, 3);
+  gtk_gl_area_set_has_depth_buffer(area, FALSE);
+  gtk_gl_area_set_auto_render(area, TRUE);
+  g_signal_connect(widget, "realize", G_CALLBACK(Signals::OnAreaRealize), this);
+  g_signal_connect(widget, "render", G_CALLBACK(Signals::OnAreaRender), this);
+  return widget;
+}
+
+void GtkShell::ReleaseGl(GtkWidget* surface) {
+  // The GL area's context is its own: without the widget it waits for the area's unrealize.
+  if (!glUsable_ || (egl_ == nullptr && surface == nullptr)) return;
+  glUsable_ = false;
+  ownRedrawPending_ = false;
+  if (egl_ != nullptr) {
+    if (egl_->MakeCurrent() && hooks_.unrealize != nullptr) hooks_.unrealize(hooks_.context);
+    egl_->DetachWindow();
+    return;
+  }
+  GtkGLArea* area = GTK_GL_AREA(surface);
+  gtk_gl_area_make_current(area);
+  if (gtk_gl_area_get_error(area) == nullptr && hooks_.unrealize != nullptr) hooks_.unrealize(hooks_.context);
+}
+
+void GtkShell::PresentSurface() {
+  if (egl_ == nullptr || !glUsable_ || hooks_.render == nullptr || areaPixelWidth_ <= 0) return;
+  if (!egl_->MakeCurrent()) return;
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  hooks_.render(hooks_.context, areaPixelWidth_, areaPixelHeight_);
+  if (egl_->SwapBuffers()) CountFrameShown();
+}
+
+void GtkShell::FramePresented() {
+  if (egl_ != nullptr) {
+    PresentSurface();
+  } else if (glArea_ != nullptr) {
+    ownRedrawPending_ = true;
+    QueueAreaRedraw();
+  }
+}
+
+void GtkShell::CountFrameShown() {
+  int64_t now = g_get_monotonic_time();
+  if (framesShown_ == 0) firstShownMicroseconds_ = now;
+  lastShownMicroseconds_ = now;
+  framesShown_++;
+}
+
 bool GtkShell::CreateMainWindow(int clientWidth, int clientHeight) {
   if (!InitialiseGtk()) return false;
   if (window_ != nullptr) return true;
+  verbose_ = VerboseFromEnvironment();
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   g_signal_connect(window_, "key-press-event", G_CALLBACK(Signals::OnKey), this);
   g_signal_connect(window_, "key-release-event", G_CALLBACK(Signals::OnKey), this);
@@ -312,14 +453,17 @@ bool GtkShell::CreateMainWindow(int clientWidth, int clientHeight) {
 
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   GtkWidget* menuBar = BuildMenuBar();
-  glArea_ = gtk_gl_area_new();
-  GtkGLArea* area = GTK_GL_AREA(glArea_);
-  gtk_gl_area_set_required_version(area, 3, 3);
-  gtk_gl_area_set_has_depth_buffer(area, FALSE);
-  gtk_gl_area_set_auto_render(area, TRUE);
-  g_signal_connect(glArea_, "realize", G_CALLBACK(Signals::OnAreaRealize), this);
+  std::string why;
+  glArea_ = BuildNativeSurface(why);
+  if (glArea_ == nullptr) glArea_ = BuildGlArea();
+  if (verbose_) {
+    if (egl_ != nullptr) {
+      std::fprintf(stderr, "kqplayer: presenting through EGL on the X11 window (vsync where offered)\n");
+    } else {
+      std::fprintf(stderr, "kqplayer: presenting through GtkGLArea (%s)\n", why.c_str());
+    }
+  }
   g_signal_connect(glArea_, "unrealize", G_CALLBACK(Signals::OnAreaUnrealize), this);
-  g_signal_connect(glArea_, "render", G_CALLBACK(Signals::OnAreaRender), this);
   g_signal_connect(glArea_, "size-allocate", G_CALLBACK(Signals::OnAreaAllocate), this);
   gtk_box_pack_start(GTK_BOX(box), menuBar, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box), glArea_, TRUE, TRUE, 0);
@@ -345,9 +489,21 @@ bool GtkShell::CreateMainWindow(int clientWidth, int clientHeight) {
 }
 
 void GtkShell::DestroyMainWindow() {
-  if (window_ != nullptr) gtk_widget_destroy(window_);  // the GL area's unrealize frees GL objects first
+  if (window_ != nullptr) {
+    ReleaseGl(glArea_);  // the device goes while its context can still be made current
+    gtk_widget_destroy(window_);
+  }
+  glArea_ = nullptr;
+  egl_.reset();
   RemoveSources();
   if (gtkReady_) Pump();
+  if (verbose_ && framesShown_ > 1) {
+    double seconds = static_cast<double>(lastShownMicroseconds_ - firstShownMicroseconds_) / 1e6;
+    std::fprintf(stderr, "kqplayer: %llu frames shown in %.2f s (%.1f per second)\n",
+                 static_cast<unsigned long long>(framesShown_), seconds,
+                 seconds > 0 ? static_cast<double>(framesShown_ - 1) / seconds : 0.0);
+    framesShown_ = 0;
+  }
 }
 
 void GtkShell::RemoveSources() {
@@ -366,6 +522,7 @@ void GtkShell::SetTitle(const std::string& utf8Title) {
 
 bool GtkShell::MakeGlCurrent() {
   if (glArea_ == nullptr || !glUsable_) return false;
+  if (egl_ != nullptr) return egl_->MakeCurrent();
   gtk_gl_area_make_current(GTK_GL_AREA(glArea_));
   return gtk_gl_area_get_error(GTK_GL_AREA(glArea_)) == nullptr;
 }
@@ -391,7 +548,7 @@ void GtkShell::Pump() {
 }
 
 void GtkShell::QueueAreaRedraw() {
-  if (glArea_ != nullptr) gtk_gl_area_queue_render(GTK_GL_AREA(glArea_));
+  if (glArea_ != nullptr && egl_ == nullptr) gtk_gl_area_queue_render(GTK_GL_AREA(glArea_));
 }
 
 void GtkShell::RedrawOnNewFrame() {

@@ -1,9 +1,12 @@
-// The desktop window: a GTK 3 window with the player's menu bar over a GtkGLArea, its message boxes
-// and open-file dialog, and the queue of window events the main loop takes from.
+// The desktop window: a GTK 3 window with the player's menu bar over the drawing surface, its
+// message boxes and open-file dialog, and the queue of window events the main loop takes from.
+// Frames go straight into the surface's own X11 window through EGL; where that cannot be had (no
+// X11 display, no EGL for it), a GtkGLArea, which GTK composites into the window, draws them.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 
 #include "app/shell.h"
@@ -12,17 +15,19 @@ typedef struct _GtkWidget GtkWidget;
 
 namespace kq {
 
-// What draws into the GL area. Each call comes with the area's GL context current.
+class EglContext;
+
+// What draws into the surface. Each call comes with the surface's GL context current.
 struct GlAreaHooks {
   void* context = nullptr;
   void (*realize)(void* context) = nullptr;                        // the context was made
-  void (*render)(void* context, int width, int height) = nullptr;  // the area's framebuffer is bound
+  void (*render)(void* context, int width, int height) = nullptr;  // the surface's framebuffer is bound
   void (*unrealize)(void* context) = nullptr;                      // last chance to free GL objects
 };
 
 class GtkShell final : public Shell {
  public:
-  GtkShell() = default;
+  GtkShell();
   ~GtkShell() override;
   GtkShell(const GtkShell&) = delete;
   GtkShell& operator=(const GtkShell&) = delete;
@@ -31,8 +36,11 @@ class GtkShell final : public Shell {
   void SetGlAreaHooks(const GlAreaHooks& hooks) { hooks_ = hooks; }
   // The presented-frame count: when it moves, the GL area is redrawn with the new back buffer.
   void SetFrameCounter(const uint64_t* frameCount) { frameCounter_ = frameCount; }
-  // Makes the GL area's context current (for drawing between events); false while it has none.
+  // Makes the surface's context current (for drawing between events); false while it has none.
   bool MakeGlCurrent();
+  // A new frame is in the back buffer: shown at once on the window's own surface, at the next
+  // paint in the GL area.
+  void FramePresented();
   // Asks for the GL area to be drawn again (its render hook runs at the next paint).
   void QueueAreaRedraw();
 
@@ -53,6 +61,17 @@ class GtkShell final : public Shell {
 
   bool InitialiseGtk();
   GtkWidget* BuildMenuBar();
+  // The drawing widget: a surface with an EGL context of its own where the display allows, else a
+  // GtkGLArea (with `why` saying what was missing).
+  GtkWidget* BuildNativeSurface(std::string& why);
+  GtkWidget* BuildGlArea();
+  // Draws the back buffer (or the background) into the window's own surface and shows it.
+  void PresentSurface();
+  // Frees what the hooks made, with the context current, before the surface goes.
+  void ReleaseGl(GtkWidget* surface);
+  void CountFrameShown();
+  // The desktop opener OpenUrl started has exited (a GChildWatchFunc).
+  static void OnOpenerExit(int pid, int status, void* shell);
   void Queue(ShellEventKind kind, int code = 0, int width = 0, int height = 0);
   bool TakeEvent(ShellEvent& event);
   // Runs what GTK has waiting (bounded, so a busy source cannot hold the loop).
@@ -65,8 +84,14 @@ class GtkShell final : public Shell {
   uint64_t lastFrame_ = 0;
   bool gtkReady_ = false;
   GtkWidget* window_ = nullptr;
-  GtkWidget* glArea_ = nullptr;
+  GtkWidget* glArea_ = nullptr;  // the drawing widget, a GtkGLArea only where egl_ is null
+  std::unique_ptr<EglContext> egl_;
   bool glUsable_ = false;
+  bool ownRedrawPending_ = false;  // the GL area's next render shows a frame presented, no paint
+  bool verbose_ = false;           // KQ_VERBOSE=1: the presentation path and its frame rate on stderr
+  uint64_t framesShown_ = 0;
+  int64_t firstShownMicroseconds_ = 0;
+  int64_t lastShownMicroseconds_ = 0;
   std::deque<ShellEvent> events_;
   bool escapePressed_ = false;  // the window saw Escape go down and not up yet
 

@@ -22,6 +22,8 @@ enum class ShellEventKind {
   MediaStopped,   // the media player reached the end of its file
   FocusLost,      // the window lost the keyboard to another window, a menu or a dialog
   Close,          // the close box, or a close request
+  Paint,          // the window must show its picture again (exposed, resized)
+  UrlOpenFailed,  // no program could open the address given to OpenUrl
 };
 
 struct ShellEvent {
@@ -48,6 +50,8 @@ class Shell {
   // empty when cancelled.
   virtual std::string OpenFileDialog(const std::string& extension, const std::string& utf8Title,
                                      const std::string& initialDirectory) = 0;
+  // Opens the address in the default browser. When no program can open it, the shell queues
+  // UrlOpenFailed, at once or once it learns so.
   virtual void OpenUrl(const std::string& url) = 0;
 
   // Takes the next waiting event without blocking; false when none waits.

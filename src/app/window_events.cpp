@@ -5,10 +5,13 @@
 
 #include "app/app_state.h"
 #include "app/display_control.h"
+#include "app/frame.h"
 #include "app/media_control.h"
 #include "app/movie_control.h"
 #include "app/shell.h"
+#include "app/show_message.h"
 #include "base/file_system.h"
+#include "base/message.h"
 #include "media/music_player.h"
 
 namespace kq {
@@ -127,6 +130,13 @@ void HandleShellEvent(AppState& app, const ShellEvent& event) {
       break;
     case ShellEventKind::Close:
       CloseMainWindow(app);
+      break;
+    case ShellEventKind::Paint:
+      // A running loop draws its next frame anyway; a paused one shows the current state now.
+      if (!IsActive(app.frame) && !app.frame.minimised && app.device != nullptr) PresentFrame(app);
+      break;
+    case ShellEventKind::UrlOpenFailed:
+      ShowMessage(app, FormatMessage("%s を開くことができませんでした。", KQ_DOWNLOAD_URL));
       break;
   }
 }
