@@ -13,33 +13,6 @@ namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-std::string Fold(std::string_view text) {
-  std::string folded(text);
-  for (char& c : folded) c = FoldAsciiCase(c);
-  return folded;
-}
-
-class MemoryStream final : public FileStream {
- public:
-  explicit MemoryStream(std::shared_ptr<const std::vector<uint8_t>> bytes) : bytes_(std::move(bytes)) {}
-  uint64_t Size() const override { return bytes_->size(); }
-  int64_t Read(uint8_t* data, size_t size) override {
-    size_t count = std::min(size, bytes_->size() - position_);
-    if (count > 0) std::memcpy(data, bytes_->data() + position_, count);
-    position_ += count;
-    return static_cast<int64_t>(count);
-  }
-  bool Seek(uint64_t offset) override {
-    if (offset > bytes_->size()) return false;
-    position_ = static_cast<size_t>(offset);
-    return true;
-  }
-
- private:
-  std::shared_ptr<const std::vector<uint8_t>> bytes_;
-  size_t position_ = 0;
-};
-
 }  // namespace
 
 MemoryFileSystem::MemoryFileSystem(std::string currentDirectory) : current_("/") {
@@ -96,7 +69,7 @@ std::string MemoryFileSystem::MatchChild(const std::string& directory, std::stri
   std::string exact = JoinPath(directory, component);
   if (fits(exact)) return exact;
   // Any case: the first child, in sorted order, whose folded name matches.
-  std::string folded = Fold(component);
+  std::string folded = FoldAscii(component);
   std::string prefix = directory == "/" ? "/" : directory + "/";
   std::set<std::string> candidates;
   for (const auto& [path, bytes] : files_) {
@@ -108,7 +81,7 @@ std::string MemoryFileSystem::MatchChild(const std::string& directory, std::stri
   for (const std::string& path : candidates) {
     std::string_view rest = std::string_view(path).substr(prefix.size());
     if (rest.find('/') != std::string_view::npos) continue;
-    if (Fold(rest) == folded && fits(path)) return path;
+    if (FoldAscii(rest) == folded && fits(path)) return path;
   }
   return {};
 }
@@ -176,7 +149,7 @@ bool MemoryFileSystem::ReadFile(std::string_view name, std::vector<uint8_t>& out
 std::unique_ptr<FileStream> MemoryFileSystem::OpenFile(std::string_view name) const {
   Bytes bytes = Open(name);
   if (!bytes) return nullptr;
-  return std::make_unique<MemoryStream>(std::move(bytes));
+  return StreamOverBytes(std::move(bytes));
 }
 
 bool MemoryFileSystem::ChangeDirectory(std::string_view name) {

@@ -21,34 +21,11 @@ bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-bool IsValidUtf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    unsigned char lead = static_cast<unsigned char>(text[i]);
-    size_t length = lead < 0x80                    ? 1
-                    : lead >= 0xC2 && lead <= 0xDF ? 2
-                    : lead >= 0xE0 && lead <= 0xEF ? 3
-                    : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                   : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    for (size_t k = 1; k < length; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += length;
-  }
-  return true;
-}
-
 // Archive names and the names content asks for meet in UTF-8: a name that is not UTF-8 is taken as
 // cp932 (what Windows archivers wrote). In UTF-8 no byte of a multibyte character is a separator,
 // so the cp932 byte 0x5C inside "表" cannot split a name once converted.
 std::string CommonForm(std::string_view name) {
   return IsValidUtf8(name) ? std::string(name) : Cp932ToUtf8(name);
-}
-
-std::string Fold(std::string_view text) {
-  std::string folded(text);
-  for (char& c : folded) c = FoldAsciiCase(c);
-  return folded;
 }
 
 std::string_view DropDrive(std::string_view name) {
@@ -129,27 +106,6 @@ std::string HeaderName(struct archive_entry* entry) {
   return name != nullptr ? std::string(name) : std::string();
 }
 
-class BytesStream final : public FileStream {
- public:
-  explicit BytesStream(std::shared_ptr<const std::vector<uint8_t>> bytes) : bytes_(std::move(bytes)) {}
-  uint64_t Size() const override { return bytes_->size(); }
-  int64_t Read(uint8_t* data, size_t size) override {
-    size_t count = std::min(size, bytes_->size() - position_);
-    if (count > 0) std::memcpy(data, bytes_->data() + position_, count);
-    position_ += count;
-    return static_cast<int64_t>(count);
-  }
-  bool Seek(uint64_t offset) override {
-    if (offset > bytes_->size()) return false;
-    position_ = static_cast<size_t>(offset);
-    return true;
-  }
-
- private:
-  std::shared_ptr<const std::vector<uint8_t>> bytes_;
-  size_t position_ = 0;
-};
-
 }  // namespace
 
 ArchiveFileSystem::ArchiveFileSystem(std::string archivePath) : archivePath_(std::move(archivePath)) {
@@ -205,7 +161,7 @@ bool ArchiveFileSystem::ReadIndex(std::string& error) {
 std::string ArchiveFileSystem::AddDirectory(const std::string& parent, std::string_view name) {
   std::vector<Child>& children = directories_[parent].children;
   // Folders whose names differ only in case are one folder, as unpacking on Windows makes them.
-  std::string folded = Fold(name);
+  std::string folded = FoldAscii(name);
   for (const Child& child : children) {
     if (child.directory && child.folded == folded) return JoinPath(parent, child.name);
   }
@@ -241,7 +197,7 @@ void ArchiveFileSystem::AddEntry(std::string_view rawName, bool directory, uint3
   if (existing == files_.end()) {
     std::vector<Child>& children = directories_[path].children;
     std::string name(parts.back());
-    Child child{name, Fold(name), false};
+    Child child{name, FoldAscii(name), false};
     auto at = std::lower_bound(children.begin(), children.end(), child,
                                [](const Child& a, const Child& b) { return a.name < b.name; });
     children.insert(at, std::move(child));
@@ -290,7 +246,7 @@ std::string ArchiveFileSystem::Lookup(std::string_view name, Want want) const {
     }
     if (found == nullptr) {
       // Any case: the first in sorted order whose folded name matches.
-      std::string folded = Fold(parts[i]);
+      std::string folded = FoldAscii(parts[i]);
       for (const Child& child : children) {
         if (child.folded == folded && fits(child)) {
           found = &child;
@@ -420,7 +376,7 @@ bool ArchiveFileSystem::ReadFile(std::string_view name, std::vector<uint8_t>& ou
 std::unique_ptr<FileStream> ArchiveFileSystem::OpenFile(std::string_view name) const {
   Bytes bytes = Load(name);
   if (!bytes) return nullptr;
-  return std::make_unique<BytesStream>(std::move(bytes));
+  return StreamOverBytes(std::move(bytes));
 }
 
 }  // namespace kq

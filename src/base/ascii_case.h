@@ -1,11 +1,19 @@
 // ASCII letter case, for the names and keywords that files and content compare without it.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace kq {
 
 inline char FoldAsciiCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// `text` with its ASCII capitals made small.
+inline std::string FoldAscii(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded) c = FoldAsciiCase(c);
+  return folded;
+}
 
 // True when `a` and `b` differ at most in the case of ASCII letters.
 inline bool EqualsIgnoringCase(std::string_view a, std::string_view b) {

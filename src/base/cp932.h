@@ -12,4 +12,7 @@ std::string Cp932ToUtf8(std::string_view cp932);
 // Characters with no cp932 form become '?'.
 std::string Utf8ToCp932(std::string_view utf8);
 
+// True when `text` reads as UTF-8: each lead byte (C2..F4 for sequences) has its continuation bytes.
+bool IsValidUtf8(std::string_view text);
+
 }  // namespace kq

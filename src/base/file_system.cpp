@@ -1,9 +1,42 @@
-// Reading a file stream to its end, and the path arithmetic the file systems share.
+// Reading a file stream to its end, streams over bytes in memory, and the path arithmetic the file
+// systems share.
 #include "base/file_system.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
+#include <utility>
 
 namespace kq {
+
+namespace {
+
+class BytesStream final : public FileStream {
+ public:
+  explicit BytesStream(std::shared_ptr<const std::vector<uint8_t>> bytes) : bytes_(std::move(bytes)) {}
+  uint64_t Size() const override { return bytes_->size(); }
+  int64_t Read(uint8_t* data, size_t size) override {
+    size_t count = std::min(size, bytes_->size() - position_);
+    if (count > 0) std::memcpy(data, bytes_->data() + position_, count);
+    position_ += count;
+    return static_cast<int64_t>(count);
+  }
+  bool Seek(uint64_t offset) override {
+    if (offset > bytes_->size()) return false;
+    position_ = static_cast<size_t>(offset);
+    return true;
+  }
+
+ private:
+  std::shared_ptr<const std::vector<uint8_t>> bytes_;
+  size_t position_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<FileStream> StreamOverBytes(std::shared_ptr<const std::vector<uint8_t>> bytes) {
+  return std::make_unique<BytesStream>(std::move(bytes));
+}
 
 bool ReadRest(FileStream& stream, std::vector<uint8_t>& out) {
   out.clear();

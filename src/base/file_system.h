@@ -61,6 +61,9 @@ class FileSystem {
 // read fails or the memory runs out.
 bool ReadRest(FileStream& stream, std::vector<uint8_t>& out);
 
+// A stream over bytes held in memory, which it shares (file systems that keep their files there).
+std::unique_ptr<FileStream> StreamOverBytes(std::shared_ptr<const std::vector<uint8_t>> bytes);
+
 // `name` inside `directory` (an absolute path), and the folder holding `path` ("/" at the top):
 // the path arithmetic every file system of the player shares.
 std::string JoinPath(const std::string& directory, std::string_view name);

@@ -2,7 +2,6 @@
 // while the loop is paused, and an address no program could open is reported in a message box.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,29 +9,13 @@
 #include "app/main_loop.h"
 #include "app/startup.h"
 #include "app/window_events.h"
-#include "base/clock.h"
-#include "support/recording_shell.h"
-#include "testing/memory_file_system.h"
-#include "testing/null_media.h"
-#include "testing/recording_device.h"
+#include "support/memory_player.h"
 
 namespace kq {
 namespace {
 
 // An empty scene on a recording device.
-struct DevicePlayer {
-  DevicePlayer() : files("/game") {
-    Platform platform;
-    platform.clock = &clock;
-    platform.shell = &shell;
-    platform.files = &files;
-    platform.device = &device;
-    platform.midiSynth = &synth;
-    platform.videoDecoder = &decoder;
-    platform.executablePath = "/usr/bin/kqtest";
-    app = std::make_unique<AppState>(platform);
-  }
-
+struct DevicePlayer : testing::MemoryPlayer {
   // Runs the loop until the shell has no events left (the clock stands still: no steps).
   void RunEvents(const std::vector<ShellEvent>& events) {
     for (const ShellEvent& event : events) shell.events.push_back(event);
@@ -40,14 +23,6 @@ struct DevicePlayer {
   }
 
   size_t Presents() const { return device.CallsOf(DeviceOp::Present).size(); }
-
-  VirtualClock clock;
-  testing::RecordingShell shell;
-  MemoryFileSystem files;
-  RecordingDevice device;  // outlives the player
-  NullMidiSynth synth;
-  NullVideoDecoder decoder;
-  std::unique_ptr<AppState> app;
 };
 
 TEST(WindowPaint, APaintPresentsOneFrameOnlyWhileTheLoopIsPaused) {
