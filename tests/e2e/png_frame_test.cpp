@@ -1,15 +1,14 @@
 // kqheadless --png on the demo program: real frames drawn through the GL device, of the --size,
 // with the grey background, the screen text, and the fade of the step they were taken after.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "support/kqv_writer.h"
+#include "support/png_picture.h"
 #include "support/run_headless.h"
 #include "support/temp_dir.h"
 #include "support/video_clip.h"
@@ -17,29 +16,7 @@
 namespace kq {
 namespace {
 
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> rgb;
-
-  const uint8_t* At(int x, int y) const { return rgb.data() + (static_cast<size_t>(y) * width + x) * 3; }
-};
-
-bool ReadPng(const std::string& path, Picture& picture) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  picture.width = static_cast<int>(image.width);
-  picture.height = static_cast<int>(image.height);
-  picture.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) {
-    png_image_free(&image);
-    return false;
-  }
-  return true;
-}
+using Picture = testing::RgbPicture;
 
 // Pixels of the rectangle much brighter than the grey background: the white text.
 int BrightPixels(const Picture& picture, int x0, int y0, int x1, int y1) {
@@ -77,7 +54,7 @@ TEST_F(PngFrameTest, FramesOfTheDemoAtTwoSizes) {
     if (!UsableGl(result)) GTEST_SKIP() << "no offscreen OpenGL here: " << result.standardError;
 
     Picture picture;
-    ASSERT_TRUE(ReadPng(late, picture));
+    ASSERT_TRUE(testing::ReadRgbPng(late, picture));
     EXPECT_EQ(picture.width, c.width);
     EXPECT_EQ(picture.height, c.height);
     // The background after the fade-in: grey 128 in the corners and left of the model in the middle.
@@ -95,7 +72,7 @@ TEST_F(PngFrameTest, FramesOfTheDemoAtTwoSizes) {
 
     // Step 10 is still fading in: the grey is darkened by the overlay (fade 0.3: alpha 179).
     Picture fading;
-    ASSERT_TRUE(ReadPng(early, fading));
+    ASSERT_TRUE(testing::ReadRgbPng(early, fading));
     const uint8_t* p = fading.At(c.width / 8, c.height / 2);
     EXPECT_NEAR(p[0], 38, 4);
   }
@@ -112,7 +89,7 @@ TEST_F(PngFrameTest, TheFadeCoversTheWholeFrameAtEverySize) {
     ASSERT_EQ(result.exitCode, 0) << result.standardError;
     if (!UsableGl(result)) GTEST_SKIP() << "no offscreen OpenGL here";
     Picture picture;
-    ASSERT_TRUE(ReadPng(file, picture));
+    ASSERT_TRUE(testing::ReadRgbPng(file, picture));
     int bright = 0;
     int edge = 0;
     for (int y = 0; y < picture.height; ++y) {
@@ -139,7 +116,7 @@ TEST_F(PngFrameTest, FramesAreTakenAfterTheirBatch) {
   ASSERT_EQ(result.exitCode, 0) << result.standardError;
   if (!UsableGl(result)) GTEST_SKIP() << "no offscreen OpenGL here";
   Picture picture;
-  ASSERT_TRUE(ReadPng(file, picture));
+  ASSERT_TRUE(testing::ReadRgbPng(file, picture));
   EXPECT_EQ(picture.width, 640);
   // Fade 0.18 after step 6: overlay alpha 210, grey 128 x 45 / 255 (steps 3 and 9 give 11 and 34).
   EXPECT_NEAR(picture.At(80, 240)[0], 23, 3);
@@ -175,7 +152,7 @@ TEST(VideoFrameTest, AVideoClipCoversTheWholeFrame) {
   if (!UsableGl(result)) GTEST_SKIP() << "no OpenGL device on this machine";
   ASSERT_EQ(result.report["media"]["video"], true);
   Picture picture;
-  ASSERT_TRUE(ReadPng(dir.File("video.png"), picture));
+  ASSERT_TRUE(testing::ReadRgbPng(dir.File("video.png"), picture));
   ASSERT_EQ(picture.width, 640);
   int grey = 0;
   int dark = 0;
@@ -226,7 +203,7 @@ TEST(VideoFrameTest, EveryClipCoversTheFrameAndOnlyAnUpperCaseNameFreezesTheScen
     EXPECT_EQ(result.report["movie"]["currentFrame"], c.frozen ? 5 : 30);
 
     Picture picture;
-    ASSERT_TRUE(ReadPng(dir.File("video.png"), picture));
+    ASSERT_TRUE(testing::ReadRgbPng(dir.File("video.png"), picture));
     ASSERT_EQ(picture.width, 640);
     // Fade 0.3 at step 10 would darken the grey scene to 38: the picture is neither scene nor faded.
     int scene = 0;

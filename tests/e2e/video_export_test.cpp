@@ -2,7 +2,6 @@
 // --png frames and the sound of the --audio output, in the container its extension names; a file
 // that cannot be made stops the run before it starts.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 #include "formats/wav_reader.h"
 #include "support/kqi_writer.h"
 #include "support/kqv_writer.h"
+#include "support/png_picture.h"
 #include "support/run_headless.h"
 #include "support/temp_dir.h"
 #include "support/video_clip.h"
@@ -30,27 +30,7 @@ namespace {
 const std::string DEMO_MOVIE = std::string(KQ_DEMO_DIR) + "/movie";
 constexpr int RATE = 44100;
 
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> rgb;
-};
-
-bool ReadPng(const std::string& path, Picture& picture) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  picture.width = static_cast<int>(image.width);
-  picture.height = static_cast<int>(image.height);
-  picture.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) {
-    png_image_free(&image);
-    return false;
-  }
-  return true;
-}
+using Picture = testing::RgbPicture;
 
 // Interleaved stereo in -1..1.
 std::vector<float> ReadWavSamples(const std::string& path) {
@@ -161,7 +141,7 @@ Export RunExport(const testing::TempDir& dir, const std::string& name, uint64_t 
   args.push_back(DEMO_MOVIE);
   run.result = testing::RunHeadless(args);
   for (uint64_t step : pngSteps)
-    ReadPng(dir.File(name + "." + std::to_string(step) + ".png"), run.pngs[step]);
+    testing::ReadRgbPng(dir.File(name + "." + std::to_string(step) + ".png"), run.pngs[step]);
   return run;
 }
 
@@ -345,7 +325,7 @@ TEST_F(VideoExportTest, LossyColoursOfFlatAreasKeepTheirValues) {
     if (!UsableGl(result)) GTEST_SKIP() << "no offscreen OpenGL here: " << result.standardError;
     ASSERT_EQ(result.exitCode, 0) << result.standardError;
     Picture picture;
-    ASSERT_TRUE(ReadPng(png, picture));
+    ASSERT_TRUE(testing::ReadRgbPng(png, picture));
     std::vector<uint8_t> frames;
     ASSERT_TRUE(testing::DecodeClipPictures(video, frames));
     const std::vector<uint8_t> last = FrameOf(frames, picture.rgb.size(), 89);

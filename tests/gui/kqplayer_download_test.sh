@@ -19,14 +19,7 @@ mkdir -p "$work/data" "$work/bin"
 (cd "$demo" && XDG_DATA_HOME="$work/data" XDG_DATA_DIRS="$work/data" XDG_CONFIG_HOME="$work/data" \
   PATH="$work/bin" exec "$player") >"$work/player.log" 2>&1 &
 player_pid=$!
-window=""
-for _ in $(seq 150); do
-  window=$(xdotool search --onlyvisible --name '^ kqplayer$' 2>/dev/null | head -n 1)
-  [ -n "$window" ] && break
-  kill -0 "$player_pid" 2>/dev/null || fail "the player ended before showing its window"
-  sleep 0.1
-done
-[ -n "$window" ] || fail "no window titled ' kqplayer'"
+wait_for_player_window
 eval "$(xdotool getwindowgeometry --shell "$window")"
 menu_height=$((HEIGHT - 480))
 sleep 0.5

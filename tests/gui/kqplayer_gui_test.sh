@@ -17,14 +17,7 @@ export LC_ALL=C.UTF-8
 start_player() {
   (cd "$demo" && exec "$player") >"$work/player.log" 2>&1 &
   player_pid=$!
-  window=""
-  for _ in $(seq 150); do
-    window=$(xdotool search --onlyvisible --name '^ kqplayer$' 2>/dev/null | head -n 1)
-    [ -n "$window" ] && break
-    kill -0 "$player_pid" 2>/dev/null || fail "the player ended before showing its window"
-    sleep 0.1
-  done
-  [ -n "$window" ] || fail "no window titled ' kqplayer' (the title a started program gives)"
+  wait_for_player_window
 }
 
 read_geometry() {

@@ -20,14 +20,7 @@ pixel() { convert "$shots/$1.png" -crop "1x1+$2+$3" -depth 8 txt:- | grep -o '#[
 
 (cd "$demo" && exec "$player") >"$work/player.log" 2>&1 &
 player_pid=$!
-window=""
-for _ in $(seq 150); do
-  window=$(xdotool search --onlyvisible --name '^ kqplayer$' 2>/dev/null | head -n 1)
-  [ -n "$window" ] && break
-  kill -0 "$player_pid" 2>/dev/null || fail "the player ended before showing its window"
-  sleep 0.1
-done
-[ -n "$window" ] || fail "no window titled ' kqplayer'"
+wait_for_player_window
 eval "$(xdotool getwindowgeometry --shell "$window")"
 menu_height=$((HEIGHT - 480))
 start_width=$WIDTH

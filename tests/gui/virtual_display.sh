@@ -1,7 +1,7 @@
 # Sourced by the desktop player's GUI tests: checks the tools and the inputs, starts a virtual X
 # display, and cleans up on exit. Expects `player`, `demo`, `shots` and the array `tools` to be set;
 # leaves `work` (a scratch folder), `player_pid` (for the caller to fill) and DISPLAY set, and
-# gives `fail MESSAGE`.
+# gives `fail MESSAGE` and `wait_for_player_window`.
 SKIP=77
 
 for tool in Xvfb xdotool "${tools[@]}"; do
@@ -38,3 +38,16 @@ for _ in $(seq 100); do
 done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$(tr -d '\n' <"$work/display")"
+
+# Waits for the player started as `player_pid` to show its window titled " kqplayer" (the title a
+# started program gives) and sets `window`.
+wait_for_player_window() {
+  window=""
+  for _ in $(seq 150); do
+    window=$(xdotool search --onlyvisible --name '^ kqplayer$' 2>/dev/null | head -n 1)
+    [ -n "$window" ] && return
+    kill -0 "$player_pid" 2>/dev/null || fail "the player ended before showing its window"
+    sleep 0.1
+  done
+  fail "no window titled ' kqplayer' (the title a started program gives)"
+}
