@@ -73,6 +73,23 @@ const std::vector<Resource>& Resources() {
 
 }  // namespace
 
+bool BudgetFileSystem::ReadFile(std::string_view name, std::vector<uint8_t>& out) const {
+  out.clear();
+  if (--readsLeft_ < 0) {
+    readsLeft_ = -1;
+    return false;
+  }
+  return files_.ReadFile(name, out);
+}
+
+std::unique_ptr<FileStream> BudgetFileSystem::OpenFile(std::string_view name) const {
+  if (--readsLeft_ < 0) {
+    readsLeft_ = -1;
+    return nullptr;
+  }
+  return files_.OpenFile(name);
+}
+
 void AddContentResources(MemoryFileSystem& files) {
   for (const Resource& r : Resources()) files.AddFile(std::string("/game/Data/") + r.name, r.bytes);
 }
@@ -83,7 +100,7 @@ ContentPlayer::ContentPlayer(std::string_view startFile, std::span<const uint8_t
   Platform platform;
   platform.clock = &clock;
   platform.shell = &shell;
-  platform.files = &files;
+  platform.files = &budget;
   platform.device = &device;
   platform.midiSynth = &synth;
   platform.videoDecoder = &decoder;
@@ -93,7 +110,7 @@ ContentPlayer::ContentPlayer(std::string_view startFile, std::span<const uint8_t
 
 void ContentPlayer::Run(int steps, int batch, bool untilMovieEnds) {
   if (!StartApplication(*app)) return;
-  for (int done = 0; done < steps && !app->quit; done += batch) {
+  for (int done = 0; done < steps && !app->quit && !budget.Spent(); done += batch) {
     if (untilMovieEnds && app->runMode != RUN_MOVIE) break;
     RunStepBatch(*app, batch);
     device.ClearCalls();
