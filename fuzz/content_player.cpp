@@ -94,7 +94,8 @@ void AddContentResources(MemoryFileSystem& files) {
   for (const Resource& r : Resources()) files.AddFile(std::string("/game/Data/") + r.name, r.bytes);
 }
 
-ContentPlayer::ContentPlayer(std::string_view startFile, std::span<const uint8_t> bytes) : files("/game") {
+ContentPlayer::ContentPlayer(std::string_view startFile, std::span<const uint8_t> bytes, int reads)
+    : files("/game"), budget(files, reads) {
   AddContentResources(files);
   files.AddFile(std::string("/game/Data/") + std::string(startFile), std::vector<uint8_t>(bytes.begin(), bytes.end()));
   Platform platform;
@@ -110,7 +111,8 @@ ContentPlayer::ContentPlayer(std::string_view startFile, std::span<const uint8_t
 
 void ContentPlayer::Run(int steps, int batch, bool untilMovieEnds) {
   if (!StartApplication(*app)) return;
-  for (int done = 0; done < steps && !app->quit && !budget.Spent(); done += batch) {
+  for (int done = 0; done < steps && !app->quit && !budget.Spent() && shell.messages.size() <= 64;
+       done += batch) {
     if (untilMovieEnds && app->runMode != RUN_MOVIE) break;
     RunStepBatch(*app, batch);
     device.ClearCalls();

@@ -26,7 +26,7 @@ void AddContentResources(MemoryFileSystem& files);
 // The file system the player sees: the one in memory, whose files stop opening after a budget of
 // reads. A program may load a model on every one of the 1000 passes of every step, and the player
 // makes a record for each; a fuzz input must stay within its second, so the run stops once the
-// budget is spent.
+// budget is spent (or, for loads that read nothing, once the messages they show pile up).
 class BudgetFileSystem final : public FileSystem {
  public:
   BudgetFileSystem(FileSystem& files, int reads) : files_(files), readsLeft_(reads) {}
@@ -48,18 +48,19 @@ class BudgetFileSystem final : public FileSystem {
 };
 
 struct ContentPlayer {
-  // `startFile` ("Movie.KQV" or "Program.KQS") in /game/Data holds `bytes`.
-  ContentPlayer(std::string_view startFile, std::span<const uint8_t> bytes);
+  // `startFile` ("Movie.KQV" or "Program.KQS") in /game/Data holds `bytes`; at most `reads` files
+  // are read, the start file included.
+  ContentPlayer(std::string_view startFile, std::span<const uint8_t> bytes, int reads);
 
   // Starts the player; then runs `steps` steps in batches of `batch`, one frame after each, dropping
   // the recorded device calls as it goes. Stops early once the window is closed, the file budget is
-  // spent or the movie ends (with `untilMovieEnds`).
+  // spent, more than 64 messages were shown or the movie ends (with `untilMovieEnds`).
   void Run(int steps, int batch, bool untilMovieEnds);
 
   VirtualClock clock;
   testing::RecordingShell shell;
   MemoryFileSystem files;
-  BudgetFileSystem budget{files, 16};
+  BudgetFileSystem budget;
   RecordingDevice device;  // outlives the player
   NullMidiSynth synth;
   NullVideoDecoder decoder;
