@@ -7,6 +7,7 @@
 
 #include "app/main_loop.h"
 #include "app/startup.h"
+#include "formats/image_table.h"
 #include "support/kqa_writer.h"
 #include "support/kqb_writer.h"
 #include "support/kqp_writer.h"
@@ -48,6 +49,15 @@ std::vector<uint8_t> SmallKqa() {
   return testing::WriteKqaTree(tree);
 }
 
+// Once every image entry is taken, each further image load only walks the full table: a program
+// doing that on every pass of every step is slow under the sanitizers and tells nothing new.
+bool ImageTableFull(const ImageTable& table) {
+  for (const ImageEntry& entry : table.entries) {
+    if (entry.inUse == 0) return false;
+  }
+  return true;
+}
+
 const std::vector<Resource>& Resources() {
   static const std::vector<Resource> resources = [] {
     std::vector<Resource> out;
@@ -75,6 +85,7 @@ const std::vector<Resource>& Resources() {
 
 bool BudgetFileSystem::ReadFile(std::string_view name, std::vector<uint8_t>& out) const {
   out.clear();
+  ++queries_;
   if (--readsLeft_ < 0) {
     readsLeft_ = -1;
     return false;
@@ -83,6 +94,7 @@ bool BudgetFileSystem::ReadFile(std::string_view name, std::vector<uint8_t>& out
 }
 
 std::unique_ptr<FileStream> BudgetFileSystem::OpenFile(std::string_view name) const {
+  ++queries_;
   if (--readsLeft_ < 0) {
     readsLeft_ = -1;
     return nullptr;
@@ -111,7 +123,8 @@ ContentPlayer::ContentPlayer(std::string_view startFile, std::span<const uint8_t
 
 void ContentPlayer::Run(int steps, int batch, bool untilMovieEnds) {
   if (!StartApplication(*app)) return;
-  for (int done = 0; done < steps && !app->quit && !budget.Spent() && shell.messages.size() <= 64;
+  for (int done = 0; done < steps && !app->quit && !budget.Spent() && shell.messages.size() <= 64 &&
+                     !ImageTableFull(*app->images);
        done += batch) {
     if (untilMovieEnds && app->runMode != RUN_MOVIE) break;
     RunStepBatch(*app, batch);

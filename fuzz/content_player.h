@@ -32,19 +32,23 @@ class BudgetFileSystem final : public FileSystem {
   BudgetFileSystem(FileSystem& files, int reads) : files_(files), readsLeft_(reads) {}
 
   const std::string& CurrentDirectory() const override { return files_.CurrentDirectory(); }
-  std::string Resolve(std::string_view name) const override { return files_.Resolve(name); }
-  bool FileExists(std::string_view name) const override { return files_.FileExists(name); }
-  bool DirectoryExists(std::string_view name) const override { return files_.DirectoryExists(name); }
+  std::string Resolve(std::string_view name) const override { return ++queries_, files_.Resolve(name); }
+  bool FileExists(std::string_view name) const override { return ++queries_, files_.FileExists(name); }
+  bool DirectoryExists(std::string_view name) const override {
+    return ++queries_, files_.DirectoryExists(name);
+  }
   bool ReadFile(std::string_view name, std::vector<uint8_t>& out) const override;
   std::unique_ptr<FileStream> OpenFile(std::string_view name) const override;
-  bool ChangeDirectory(std::string_view name) override { return files_.ChangeDirectory(name); }
+  bool ChangeDirectory(std::string_view name) override { return ++queries_, files_.ChangeDirectory(name); }
 
-  // True once the budget is used up (a read was refused).
-  bool Spent() const { return readsLeft_ < 0; }
+  // True once the budget is used up: a read was refused, or the files were asked after more than
+  // 512 times (loads of missing files read nothing, but each one asks).
+  bool Spent() const { return readsLeft_ < 0 || queries_ > 512; }
 
  private:
   FileSystem& files_;
   mutable int readsLeft_;
+  mutable int queries_ = 0;
 };
 
 struct ContentPlayer {
@@ -54,7 +58,8 @@ struct ContentPlayer {
 
   // Starts the player; then runs `steps` steps in batches of `batch`, one frame after each, dropping
   // the recorded device calls as it goes. Stops early once the window is closed, the file budget is
-  // spent, more than 64 messages were shown or the movie ends (with `untilMovieEnds`).
+  // spent, more than 64 messages were shown, the image table is full or the movie ends (with
+  // `untilMovieEnds`).
   void Run(int steps, int batch, bool untilMovieEnds);
 
   VirtualClock clock;
