@@ -169,6 +169,12 @@ bool DecodePaletteBmp(std::span<const uint8_t> bytes, const BmpHeader& header, T
   if (!TextureSidesAcceptable(header.width, rows)) return false;
   size_t paletteEnd = header.paletteOffset + size_t{header.colourCount} * header.paletteEntrySize;
   if (paletteEnd > bytes.size() || header.pixelOffset >= bytes.size()) return false;
+  // Uncompressed rows must all be there: a short file claiming a large image is refused before the
+  // image is made.
+  if (header.compression == BMP_RGB) {
+    size_t stride = (static_cast<size_t>(header.width) * header.bitsPerPixel + 31) / 32 * 4;
+    if (bytes.size() - header.pixelOffset < stride * static_cast<size_t>(rows)) return false;
+  }
 
   // Entries the file does not store stay opaque black.
   std::array<uint32_t, 256> palette;
