@@ -63,6 +63,8 @@ class BinaryReader {
       short_ = true;
       return false;
     }
+    // An empty copy may have no destination at all (an empty vector's data()).
+    if (count == 0) return true;
     std::memcpy(out, bytes_.data() + position_, count);
     position_ += count;
     return true;

@@ -88,6 +88,7 @@ class IndexImage {
     if (x < 0 || x >= width_ || row < 0 || row >= height_) return;
     indices_[static_cast<size_t>(row) * static_cast<size_t>(width_) + static_cast<size_t>(x)] = index;
   }
+  int64_t Width() const { return width_; }
   uint8_t At(int x, int row) const {
     return indices_[static_cast<size_t>(row) * static_cast<size_t>(width_) + static_cast<size_t>(x)];
   }
@@ -130,7 +131,12 @@ void ReadRunLengthRows(std::span<const uint8_t> bytes, const BmpHeader& header, 
     uint8_t value = bytes[pos + 1];
     pos += 2;
     if (count > 0) {
-      for (size_t i = 0; i < count; ++i) image.Put(x++, row, pixelOf(value, i));
+      // Only the pixels inside the row are visited: a stream of long runs past the width would
+      // otherwise cost 255 steps for every two bytes.
+      for (size_t i = 0; i < count && x + static_cast<int64_t>(i) < image.Width(); ++i) {
+        image.Put(x + static_cast<int64_t>(i), row, pixelOf(value, i));
+      }
+      x += count;
       continue;
     }
     if (value == 0) {
@@ -148,7 +154,8 @@ void ReadRunLengthRows(std::span<const uint8_t> bytes, const BmpHeader& header, 
       for (size_t i = 0; i < value; ++i) {
         size_t at = pos + (fourBit ? i / 2 : i);
         if (at >= bytes.size()) break;
-        image.Put(x++, row, pixelOf(bytes[at], i));
+        if (x < image.Width()) image.Put(x, row, pixelOf(bytes[at], i));
+        ++x;
       }
       pos += length + (length & 1);
     }
@@ -162,6 +169,12 @@ bool DecodePaletteBmp(std::span<const uint8_t> bytes, const BmpHeader& header, T
   if (!TextureSidesAcceptable(header.width, rows)) return false;
   size_t paletteEnd = header.paletteOffset + size_t{header.colourCount} * header.paletteEntrySize;
   if (paletteEnd > bytes.size() || header.pixelOffset >= bytes.size()) return false;
+  // Uncompressed rows must all be there: a short file claiming a large image is refused before the
+  // image is made.
+  if (header.compression == BMP_RGB) {
+    size_t stride = (static_cast<size_t>(header.width) * header.bitsPerPixel + 31) / 32 * 4;
+    if (bytes.size() - header.pixelOffset < stride * static_cast<size_t>(rows)) return false;
+  }
 
   // Entries the file does not store stay opaque black.
   std::array<uint32_t, 256> palette;

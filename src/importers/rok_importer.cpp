@@ -148,11 +148,12 @@ bool ReadPalette(RokLines& lines, RokFile& file) {
     }
     if (!lines.Skip(1)) return false;
     ++entries;
-    // Each entry is shown in the average of its two colours.
+    // Each entry is shown in the average of its two colours (summed wide: a damaged file may hold
+    // any int32).
     Color4& colour = file.palette[entries];
-    colour.r = static_cast<float>(channel[0] + channel[3]) / 510.0f * 255.0f;
-    colour.g = static_cast<float>(channel[1] + channel[4]) / 510.0f * 255.0f;
-    colour.b = static_cast<float>(channel[2] + channel[5]) / 510.0f * 255.0f;
+    colour.r = static_cast<float>(int64_t{channel[0]} + channel[3]) / 510.0f * 255.0f;
+    colour.g = static_cast<float>(int64_t{channel[1]} + channel[4]) / 510.0f * 255.0f;
+    colour.b = static_cast<float>(int64_t{channel[2]} + channel[5]) / 510.0f * 255.0f;
     colour.a = 255.0f;
   }
 }

@@ -3,6 +3,7 @@
 #include "render/kqa_drawing.h"
 
 #include "anim2d/kqa_slot_table.h"
+#include "base/float_to_int.h"
 #include "base/matrix_math.h"
 #include "display/graphics_device.h"
 #include "render/screen_primitives.h"
@@ -32,8 +33,8 @@ void DrawPart(GraphicsDevice& device, const ScreenScale& scale, const KqaSlot& s
   ScreenPoint points[4];
   for (int c = 0; c < 4; ++c) {
     const Vec3 p = TransformPoint(corners[c], slot.chainedMatrices[part]);
-    points[c].x = static_cast<int32_t>(p.x + animation.kqaPositionX);
-    points[c].y = static_cast<int32_t>(p.y + animation.kqaPositionY);
+    points[c].x = TruncToInt32(p.x + animation.kqaPositionX);
+    points[c].y = TruncToInt32(p.y + animation.kqaPositionY);
     points[c].r = ClampChannel(v.r);
     points[c].g = ClampChannel(v.g);
     points[c].b = ClampChannel(v.b);

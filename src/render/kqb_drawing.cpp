@@ -2,6 +2,7 @@
 // points, offset by the model's screen position.
 #include "render/kqb_drawing.h"
 
+#include "base/float_to_int.h"
 #include "display/graphics_device.h"
 #include "formats/kqb_model.h"
 #include "render/kqb_textures.h"
@@ -16,8 +17,8 @@ constexpr float INV_255 = 0.003921569f;
 bool MakeCorner(const KqbModel& m, const KqbGroup& group, const KqbCorner& corner, ScreenPoint& out) {
   if (corner.point >= m.deformedPoints.size()) return false;
   const KqbPoint& p = m.deformedPoints[corner.point];
-  out.x = static_cast<int32_t>(p.x + m.kqbPosition.x);
-  out.y = static_cast<int32_t>(p.y + m.kqbPosition.y);
+  out.x = TruncToInt32(p.x + m.kqbPosition.x);
+  out.y = TruncToInt32(p.y + m.kqbPosition.y);
   // A colour index outside the table gives white; a uv index outside it gives (0, 0).
   float c[4] = {255.0f, 255.0f, 255.0f, 255.0f};
   if (m.useVertexColors != 1) {
@@ -29,10 +30,10 @@ bool MakeCorner(const KqbModel& m, const KqbGroup& group, const KqbCorner& corne
     c[2] = vc.b;
     c[3] = vc.a;
   }
-  out.r = static_cast<int32_t>(m.modelColor[0] * INV_255 * c[0]);
-  out.g = static_cast<int32_t>(m.modelColor[1] * INV_255 * c[1]);
-  out.b = static_cast<int32_t>(m.modelColor[2] * INV_255 * c[2]);
-  out.a = static_cast<int32_t>(m.modelColor[3] * INV_255 * c[3]);
+  out.r = TruncToChannel(m.modelColor[0] * INV_255 * c[0]);
+  out.g = TruncToChannel(m.modelColor[1] * INV_255 * c[1]);
+  out.b = TruncToChannel(m.modelColor[2] * INV_255 * c[2]);
+  out.a = TruncToChannel(m.modelColor[3] * INV_255 * c[3]);
   if (corner.uv < m.kqbUvs.size()) {
     out.u = m.kqbUvs[corner.uv].x;
     out.v = m.kqbUvs[corner.uv].y;

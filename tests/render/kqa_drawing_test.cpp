@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "anim2d/kqa_playback.h"
@@ -124,6 +125,28 @@ TEST_F(KqaDrawing, LoopingParentsAndStrayParentIndicesDrawAsUnparented) {
   EXPECT_FLOAT_EQ(320.0f + 30.0f - 50.0f, quads[2][0].x);  // parent 99 counts as none
   // Parts 1 and 2 name each other: one of them ends the loop, neither crashes the pass.
   EXPECT_FLOAT_EQ(320.0f + 30.0f - 50.0f, quads[0][0].x);
+}
+
+// A part thrown far off by its key or its position: corners beyond the int32 range saturate and a
+// NaN position draws at 0, never an undefined conversion.
+TEST_F(KqaDrawing, CornersBeyondTheIntegerRangeSaturate) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    float keyX;
+    float positionX;
+    float expectedX;
+  } cases[] = {{1e30f, 320.0f, 2147483647.0f}, {-1e30f, 320.0f, -2147483648.0f}, {0.0f, nan, 0.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keyX);
+    KqaFileKey key;
+    key.x = c.keyX;
+    Load({Part(key)});
+    App().kqa->slots[0].animation->kqaPositionX = c.positionX;
+    DrawKqaAnimations(*App().device, *App().kqa, ScreenScaleOf(App().text));
+    auto quads = Quads();
+    ASSERT_EQ(1u, quads.size());
+    for (int corner = 0; corner < 4; ++corner) EXPECT_FLOAT_EQ(c.expectedX, quads[0][corner].x) << corner;
+  }
 }
 
 }  // namespace

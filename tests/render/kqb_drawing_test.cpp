@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 #include "animation/kqb_animation.h"
@@ -134,6 +135,36 @@ TEST_F(KqbDrawing, EmptyAndInactiveSlotsDrawNothing) {
   kqb->slots[5].active = 0;
   DrawKqbModels(device, *kqb, *kqbTextures, ScreenScaleOf(text));
   EXPECT_TRUE(Triangles().empty());
+}
+
+// Points and colours a damaged file or a runaway key can give: positions beyond the int32 range
+// saturate (NaN gives 0), channels are held to 0..255 (NaN gives 0).
+TEST_F(KqbDrawing, OutOfRangePointsAndColoursAreHeld) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float pointX;
+    float modelRed;
+    float expectedX;
+    uint32_t expectedRed;
+  } cases[] = {
+      {1e30f, 255.0f, 2147483647.0f, 200u},
+      {-1e30f, 1e30f, -2147483648.0f, 255u},
+      {nan, nan, 0.0f, 0u},
+      {20.0f, -1e30f, 120.0f, 0u},
+      {20.0f, 400.0f, 120.0f, 255u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pointX);
+    device.ClearCalls();
+    KqbModel& m = NewModel();
+    m.deformedPoints[0].x = c.pointX;
+    m.modelColor[0] = c.modelRed;
+    DrawKqbModels(device, *kqb, *kqbTextures, ScreenScaleOf(text));
+    auto tris = Triangles();
+    ASSERT_EQ(1u, tris.size());
+    EXPECT_FLOAT_EQ(c.expectedX, tris[0][0].x);
+    EXPECT_EQ(c.expectedRed, (tris[0][0].diffuse >> 16) & 0xFFu);
+  }
 }
 
 TEST_F(KqbDrawingLarge, VirtualPointsAreScaledToTheBackBuffer) {

@@ -121,6 +121,23 @@ TEST(MidiFile, MergesTracksInTimeOrderAndKeepsRunningStatusAcrossMeta) {
   EXPECT_EQ(song.tempos[1].tick, 5u);
 }
 
+TEST(MidiFile, KeepsSysexBodiesWithoutTheirCloseAndEmptyOnesAsEmpty) {
+  const uint8_t body[] = {0x7E, 0x7F, 0x09, 0x01};
+  MidiTrack track;
+  // An empty sysex first (nothing stored yet), then a full one, then an escape that is not kept.
+  track.events = {{0, {0xF0, 0x00}}, {5, testing::MidiSysex(body)}, {5, {0xF7, 0x01, 0x42}}};
+  MidiSong song;
+  ASSERT_TRUE(ReadMidiFile(WriteMidiFile(0, 96, {track}), song));
+  ASSERT_EQ(song.events.size(), 2u);
+  EXPECT_EQ(song.events[0].status, MIDI_SYSEX);
+  EXPECT_EQ(song.events[0].sysexLength, 0u);
+  EXPECT_EQ(song.events[1].tick, 5u);
+  ASSERT_EQ(song.events[1].sysexLength, 4u);
+  EXPECT_EQ(std::vector<uint8_t>(song.sysexBytes.begin() + song.events[1].sysexOffset,
+                                 song.sysexBytes.begin() + song.events[1].sysexOffset + 4),
+            std::vector<uint8_t>(std::begin(body), std::end(body)));
+}
+
 TEST(MidiFile, RefusesDamagedStructure) {
   MidiTrack good;
   good.events = {{0, MidiNoteOn(0, 60, 100)}};

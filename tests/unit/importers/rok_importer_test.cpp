@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,18 @@ TEST_F(RokTest, EveryFaceOwnsFourEntriesWithItsPaletteColour) {
   }
   EXPECT_EQ(r.faces[1].group, 0);
   EXPECT_EQ(r.faces[1].used, 1);
+}
+
+// Channels at the ends of the int32 range average without wrapping around.
+TEST_F(RokTest, PaletteChannelsAtTheIntegerLimitsAverageWithoutWrapping) {
+  RokModel model = testing::MakeRokTriangle();
+  model.faces[0].palette = 1;
+  model.palette[0] = {INT32_MAX, INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN, -1};
+  ASSERT_TRUE(Import(model));
+  const ModelRecord& r = Record();
+  EXPECT_FLOAT_EQ(r.colors[0].r, 4294967294.0f / 510.0f * 255.0f);
+  EXPECT_FLOAT_EQ(r.colors[0].g, -4294967296.0f / 510.0f * 255.0f);
+  EXPECT_FLOAT_EQ(r.colors[0].b, 2147483646.0f / 510.0f * 255.0f);
 }
 
 TEST_F(RokTest, ModelIsFlatDoubleSidedWithVertexColoursAndNoNormals) {

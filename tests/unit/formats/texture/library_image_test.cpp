@@ -402,6 +402,52 @@ TEST(LibraryImageTest, TruncatedJpegAndPngGiveNoTexture) {
   }
 }
 
+// A header may claim far more pixels than the file holds: uncompressed TGA and BMP data (palette
+// or not) must be all there, and a run-length TGA must hold at least one packet per 128 pixels, before anything is
+// decoded (a 262-byte TGA claiming 2056 x 2056 once took seconds to stretch and mip).
+TEST(LibraryImageTest, HeadersClaimingMorePixelsThanTheFileHoldsAreRefused) {
+  BmpFile rgb;
+  rgb.width = 7;
+  rgb.height = 5;
+  rgb.bitsPerPixel = 24;
+  rgb.pixelData = testing::PackBmpColourRows(Pattern(7, 5), 7, 5, 24, false);
+  BmpFile pal;
+  pal.width = 7;
+  pal.height = 5;
+  pal.bitsPerPixel = 8;
+  pal.palette = {0xFF000000u, 0xFF808080u, 0xFFFFFFFFu};
+  pal.pixelData = testing::PackBmpIndexRows(std::vector<uint8_t>(35, 2), 7, 5, 8, false);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    size_t keep;  // bytes kept of the whole file
+  } cases[] = {
+      {"tga 24 one byte short", testing::WriteTgaFile(Pattern(7, 5), 7, 5, false, false), 18 + 7 * 5 * 3 - 1},
+      {"tga 32 half", testing::WriteTgaFile(Pattern(7, 5), 7, 5, true, false), 18 + 7 * 5 * 2},
+      {"bmp 24 one row short", testing::WriteBmp(rgb), 0},
+      {"bmp 8 one row short", testing::WriteBmp(pal), 0},
+  };
+  cases[2].keep = cases[2].bytes.size() - 24;  // a row of 7 x 3 bytes padded to 24
+  cases[3].keep = cases[3].bytes.size() - 8;   // a row of 7 indices padded to 8
+  for (Case& c : cases) {
+    TextureImage whole;
+    ASSERT_TRUE(DecodeLibraryImage(c.bytes, whole)) << c.what;
+    std::vector<uint8_t> cut(c.bytes.begin(), c.bytes.begin() + static_cast<std::ptrdiff_t>(c.keep));
+    TextureImage image;
+    EXPECT_FALSE(DecodeLibraryImage(cut, image)) << c.what;
+    EXPECT_TRUE(image.Empty()) << c.what;
+  }
+  // Run-length TGA: 2056 x 2056 pixels need at least 33 026 packets of two bytes; 244 bytes of
+  // packets are refused.
+  std::vector<uint8_t> claim = testing::WriteTgaFile(Pattern(7, 5), 7, 5, false, true);
+  claim.resize(18);
+  claim[12] = claim[14] = 0x08;
+  claim[13] = claim[15] = 0x08;
+  claim.resize(262, 0x08);
+  TextureImage image;
+  EXPECT_FALSE(DecodeLibraryImage(claim, image));
+}
+
 TEST(LibraryImageTest, TruncatedFilesNeverReadPastTheirEnd) {
   BmpFile pal;
   pal.width = 7;
