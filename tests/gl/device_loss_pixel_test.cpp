@@ -8,8 +8,8 @@
 
 #include "app/main_loop.h"
 #include "app/startup.h"
-#include "gl/egl_context.h"
 #include "gl/gl_device.h"
+#include "gl_fixture.h"
 #include "support/test_app.h"
 #include "testing/losing_device.h"
 
@@ -20,18 +20,8 @@ constexpr int LOSS_STEP = 150;   // the chain to the second movie at 180 loads w
 constexpr int LOST_CHECKS = 60;  // frames the device stays lost
 constexpr int COMPARED_STEPS[] = {LOSS_STEP + LOST_CHECKS + 2, LOSS_STEP + LOST_CHECKS + 40, 300};
 
-class DeviceLossPixelTest : public ::testing::Test {
+class DeviceLossPixelTest : public testing::OffscreenContextTest<> {
  protected:
-  static void SetUpTestSuite() {
-    std::string error;
-    context_ = EglContext::Create(error);
-    if (context_ == nullptr) skipReason_ = "no offscreen OpenGL context on this machine: " + error;
-  }
-  static void TearDownTestSuite() { context_.reset(); }
-  void SetUp() override {
-    if (context_ == nullptr) GTEST_SKIP() << skipReason_;
-  }
-
   // The frames after the compared steps of the demo movie at 320 x 240; lost after LOSS_STEP when
   // `lose` is set.
   static std::vector<std::vector<uint8_t>> Frames(bool lose) {
@@ -67,12 +57,8 @@ class DeviceLossPixelTest : public ::testing::Test {
     return frames;
   }
 
-  static std::unique_ptr<EglContext> context_;
-  static std::string skipReason_;
 };
 
-std::unique_ptr<EglContext> DeviceLossPixelTest::context_;
-std::string DeviceLossPixelTest::skipReason_;
 
 TEST_F(DeviceLossPixelTest, FramesAfterTheResetAreThoseOfARunNeverLost) {
   std::vector<std::vector<uint8_t>> expected = Frames(false);

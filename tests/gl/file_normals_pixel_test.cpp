@@ -15,8 +15,8 @@
 #include "app/scene_camera.h"
 #include "app/step_animations.h"
 #include "display/display_device.h"
-#include "gl/egl_context.h"
 #include "gl/gl_device.h"
+#include "gl_fixture.h"
 #include "app/loading/model_loading.h"
 #include "render/render_frame.h"
 #include "scene/camera_light.h"
@@ -30,17 +30,11 @@ namespace {
 
 constexpr int SIDE = 96;
 
-class FileNormalsPixelTest : public ::testing::TestWithParam<int> {
+class FileNormalsPixelTest : public testing::OffscreenContextTest<::testing::TestWithParam<int>> {
  protected:
-  static void SetUpTestSuite() {
-    std::string error;
-    context_ = EglContext::Create(error);
-    if (context_ == nullptr) skipReason_ = "no offscreen OpenGL context on this machine: " + error;
-  }
-  static void TearDownTestSuite() { context_.reset(); }
-
   void SetUp() override {
-    if (context_ == nullptr) GTEST_SKIP() << skipReason_;
+    OffscreenContextTest::SetUp();
+    if (IsSkipped()) return;
     dir.Write("cube.x", testing::WriteXText(testing::CubePairX()));
     dir.Write("cube.kqp", testing::WriteKqp(testing::CubePairKqp()));
   }
@@ -82,12 +76,8 @@ class FileNormalsPixelTest : public ::testing::TestWithParam<int> {
   testing::TempDir dir;
 
  private:
-  static std::unique_ptr<EglContext> context_;
-  static std::string skipReason_;
 };
 
-std::unique_ptr<EglContext> FileNormalsPixelTest::context_;
-std::string FileNormalsPixelTest::skipReason_;
 
 TEST_P(FileNormalsPixelTest, XCubeIsLitLikeTheSameCubeFromKqp) {
   const std::vector<uint8_t> kqp = Frame("cube.kqp", GetParam());

@@ -24,6 +24,25 @@ struct Rgba {
   int a = 0;
 };
 
+// A test suite sharing one offscreen context, made before its first test; every test skips, saying
+// why, where none can be had. `Base` is ::testing::Test or a ::testing::TestWithParam.
+template <class Base = ::testing::Test>
+class OffscreenContextTest : public Base {
+ protected:
+  static void SetUpTestSuite() {
+    std::string error;
+    context_ = EglContext::Create(error);
+    if (context_ == nullptr) skipReason_ = "no offscreen OpenGL context on this machine: " + error;
+  }
+  static void TearDownTestSuite() { context_.reset(); }
+  void SetUp() override {
+    if (context_ == nullptr) GTEST_SKIP() << skipReason_;
+  }
+
+  static inline std::unique_ptr<EglContext> context_;
+  static inline std::string skipReason_;
+};
+
 class GlDeviceTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite();

@@ -11,8 +11,8 @@
 #include "app/display_control.h"
 #include "app/frame.h"
 #include "display/display_device.h"
-#include "gl/egl_context.h"
 #include "gl/gl_device.h"
+#include "gl_fixture.h"
 #include "render/font_rasterizer.h"
 #include "render/render_frame.h"
 #include "render/screen_text.h"
@@ -29,14 +29,8 @@ struct Bounds {
   int greenAtMaxRed = 0;
 };
 
-class TextPixelTest : public ::testing::Test {
+class TextPixelTest : public testing::OffscreenContextTest<> {
  protected:
-  static void SetUpTestSuite() {
-    std::string error;
-    context_ = EglContext::Create(error);
-    if (context_ == nullptr) skipReason_ = "no offscreen OpenGL context on this machine: " + error;
-  }
-  static void TearDownTestSuite() { context_.reset(); }
 
   // Draws one frame of a grey background with `text` in red at virtual (x, y) and finds the pixels
   // that are not background.
@@ -80,17 +74,13 @@ class TextPixelTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (context_ == nullptr) GTEST_SKIP() << skipReason_;
+    OffscreenContextTest::SetUp();
+    if (IsSkipped()) return;
     FontRasterizer rasterizer;
     if (!rasterizer.Open()) GTEST_SKIP() << "no font for the screen text on this machine";
   }
-
-  static std::unique_ptr<EglContext> context_;
-  static std::string skipReason_;
 };
 
-std::unique_ptr<EglContext> TextPixelTest::context_;
-std::string TextPixelTest::skipReason_;
 
 const std::string FIELD = "\x93\x63";  // "田"
 

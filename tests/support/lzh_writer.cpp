@@ -2,18 +2,10 @@
 // guarded by its CRC-16; a zero byte ends the archive.
 #include "support/lzh_writer.h"
 
+#include "support/little_endian.h"
+
 namespace kq::testing {
 namespace {
-
-void Put16(std::vector<uint8_t>& out, uint32_t value) {
-  out.push_back(static_cast<uint8_t>(value));
-  out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t value) {
-  Put16(out, value & 0xFFFF);
-  Put16(out, value >> 16);
-}
 
 // CRC-16 with the reflected polynomial 0xA001, starting from 0.
 uint16_t Crc16(const std::vector<uint8_t>& bytes) {
@@ -37,15 +29,15 @@ std::vector<uint8_t> WriteLzh(const std::vector<LzhEntry>& entries) {
     header.push_back(static_cast<uint8_t>(22 + entry.name.size()));  // bytes after the first two
     header.push_back(0);                                             // checksum, below
     for (char c : std::string("-lh0-")) header.push_back(static_cast<uint8_t>(c));
-    Put32(header, size);
-    Put32(header, entry.statedSize < 0 ? size : static_cast<uint32_t>(entry.statedSize));
-    Put16(header, 0);
-    Put16(header, DOS_DATE);
+    PutLe32(header, size);
+    PutLe32(header, entry.statedSize < 0 ? size : static_cast<uint32_t>(entry.statedSize));
+    PutLe16(header, 0);
+    PutLe16(header, DOS_DATE);
     header.push_back(0x20);  // archive attribute
     header.push_back(0);     // level 0
     header.push_back(static_cast<uint8_t>(entry.name.size()));
     header.insert(header.end(), entry.name.begin(), entry.name.end());
-    Put16(header, Crc16(entry.bytes));
+    PutLe16(header, Crc16(entry.bytes));
     uint8_t sum = 0;
     for (size_t i = 2; i < header.size(); ++i) sum = static_cast<uint8_t>(sum + header[i]);
     header[1] = sum;
