@@ -7,13 +7,9 @@
 #include <utility>
 
 #include "base/ascii_case.h"
+#include "base/content_name.h"
 
 namespace kq {
-namespace {
-
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
-}  // namespace
 
 MemoryFileSystem::MemoryFileSystem(std::string currentDirectory) : current_("/") {
   directories_.insert("/");
@@ -88,30 +84,10 @@ std::string MemoryFileSystem::MatchChild(const std::string& directory, std::stri
 
 std::string MemoryFileSystem::Lookup(std::string_view name, Want want) const {
   if (name.empty() || name.find('\0') != std::string_view::npos) return {};
-  if (name.size() >= 2 && name[1] == ':' &&
-      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
-    name.remove_prefix(2);
-  }
-  bool absolute = !name.empty() && IsSeparator(name[0]);
-  bool trailing = !name.empty() && IsSeparator(name.back());
-  std::string path = absolute ? std::string("/") : current_;
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  for (size_t i = 0; i <= name.size(); ++i) {
-    if (i < name.size() && !IsSeparator(name[i])) continue;
-    std::string_view part = name.substr(start, i - start);
-    start = i + 1;
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      if (parts.empty()) {
-        path = ParentPath(path);
-      } else {
-        parts.pop_back();
-      }
-      continue;
-    }
-    parts.push_back(part);
-  }
+  ContentName resolved = ResolveContentName(name, current_);
+  std::string path = std::move(resolved.start);
+  const std::vector<std::string_view>& parts = resolved.parts;
+  const bool trailing = resolved.trailingSeparator;
   if (parts.empty()) return want == Want::File ? std::string() : path;
   for (size_t i = 0; i < parts.size(); ++i) {
     bool last = i + 1 == parts.size();

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "base/ascii_case.h"
+#include "base/content_name.h"
 #include "base/cp932.h"
 
 namespace kq {
@@ -208,23 +209,11 @@ void ArchiveFileSystem::AddEntry(std::string_view rawName, bool directory, uint3
 
 std::string ArchiveFileSystem::Lookup(std::string_view name, Want want) const {
   if (name.empty() || name.find('\0') != std::string_view::npos) return {};
-  std::string common = CommonForm(DropDrive(name));
-  bool absolute = !common.empty() && IsSeparator(common[0]);
-  bool trailing = !common.empty() && IsSeparator(common.back());
-  std::string path = absolute ? std::string("/") : current_;
-  std::vector<std::string_view> parts;
-  for (std::string_view part : Components(common)) {
-    if (part == ".") continue;
-    if (part == "..") {
-      if (parts.empty()) {
-        path = ParentPath(path);
-      } else {
-        parts.pop_back();
-      }
-      continue;
-    }
-    parts.push_back(part);
-  }
+  const std::string common = CommonForm(name);
+  ContentName resolved = ResolveContentName(common, current_);
+  std::string path = std::move(resolved.start);
+  const std::vector<std::string_view>& parts = resolved.parts;
+  const bool trailing = resolved.trailingSeparator;
   // A trailing separator asks for a folder, never a file.
   if (parts.empty() || (trailing && want == Want::File)) return want == Want::File ? std::string() : path;
   for (size_t i = 0; i < parts.size(); ++i) {

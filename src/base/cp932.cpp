@@ -4,6 +4,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 
@@ -128,6 +129,10 @@ std::string Utf8ToCp932(std::string_view utf8) {
     return out;
   }
   return converter.Run(utf8, onBad);
+}
+
+bool HasHighBytes(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
 bool IsValidUtf8(std::string_view text) {

@@ -14,6 +14,7 @@
 #include <new>
 
 #include "base/ascii_case.h"
+#include "base/content_name.h"
 #include "base/cp932.h"
 
 namespace kq {
@@ -23,19 +24,6 @@ namespace {
 // A listing read within this long after the directory last changed may miss a change made in the same
 // timestamp granule (2 s on FAT), so a miss in it reads the directory again.
 constexpr int64_t RACY_WINDOW_NS = 2'000'000'000;
-
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-bool IsCp932Lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
-bool IsCp932Trail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
-
-bool HasHighBytes(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-}
-
 
 // Folds ASCII letters but leaves the second byte of a cp932 pair alone: 0x83 0x41 is a katakana,
 // not 0x83 followed by 'A'.
@@ -52,45 +40,6 @@ std::string FoldCp932(std::string_view text) {
 }
 
 int64_t Nanoseconds(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
-
-struct SplitName {
-  bool absolute = false;
-  bool trailingSeparator = false;
-  std::vector<std::string_view> components;
-};
-
-// Splits at either separator. In cp932 text a separator byte that is the second byte of a pair
-// (0x5C in "表" 0x95 0x5C) belongs to the character; UTF-8 text never has such pairs.
-SplitName Split(std::string_view name) {
-  SplitName split;
-  // A drive letter is dropped: "C:\x" is absolute (from "/"), "C:x" relative to the current directory.
-  if (name.size() >= 2 && IsAsciiLetter(name[0]) && name[1] == ':') name.remove_prefix(2);
-  split.absolute = !name.empty() && IsSeparator(name[0]);
-  const bool cp932Pairs = HasHighBytes(name) && !IsValidUtf8(name);
-  size_t start = 0;
-  size_t i = 0;
-  bool lastWasSeparator = false;
-  while (i < name.size()) {
-    unsigned char b = static_cast<unsigned char>(name[i]);
-    if (cp932Pairs && IsCp932Lead(b) && i + 1 < name.size() &&
-        IsCp932Trail(static_cast<unsigned char>(name[i + 1]))) {
-      i += 2;
-      lastWasSeparator = false;
-      continue;
-    }
-    if (IsSeparator(name[i])) {
-      if (i > start) split.components.push_back(name.substr(start, i - start));
-      start = i + 1;
-      lastWasSeparator = true;
-    } else {
-      lastWasSeparator = false;
-    }
-    ++i;
-  }
-  if (start < name.size()) split.components.push_back(name.substr(start));
-  split.trailingSeparator = lastWasSeparator;
-  return split;
-}
 
 // A descriptor of a regular file, read and moved in place.
 class DescriptorStream final : public FileStream {
@@ -131,28 +80,14 @@ NativeFileSystem::NativeFileSystem(std::string startDirectory) {
 
 std::string NativeFileSystem::Lookup(std::string_view name, Want want) const {
   if (name.empty() || name.find('\0') != std::string_view::npos) return {};
-  SplitName split = Split(name);
-  std::string path = split.absolute ? std::string("/") : current_;
-
-  // "." and ".." are applied to the name first, as Windows does, without looking at the disk.
-  std::vector<std::string_view> parts;
-  for (std::string_view component : split.components) {
-    if (component == ".") continue;
-    if (component == "..") {
-      if (parts.empty()) {
-        path = ParentPath(path);
-      } else {
-        parts.pop_back();
-      }
-      continue;
-    }
-    parts.push_back(component);
-  }
+  ContentName resolved = ResolveContentName(name, current_);
+  std::string path = std::move(resolved.start);
+  const std::vector<std::string_view>& parts = resolved.parts;
   if (parts.empty()) return want == Want::File ? std::string() : path;
 
   for (size_t i = 0; i < parts.size(); ++i) {
     bool last = i + 1 == parts.size();
-    Want wanted = last && !split.trailingSeparator ? want : Want::Directory;
+    Want wanted = last && !resolved.trailingSeparator ? want : Want::Directory;
     std::string entry = MatchComponent(path, parts[i], wanted);
     if (entry.empty()) return {};
     path = JoinPath(path, entry);

@@ -1,6 +1,7 @@
 // The record an import starts from, its file name, and path separators in cp932 names.
 #include "importers/import_common.h"
 
+#include "base/cp932.h"
 #include "base/fixed_text.h"
 
 namespace kq {
@@ -16,7 +17,7 @@ size_t LastPathSeparator(std::string_view cp932Path) {
   for (size_t i = 0; i < cp932Path.size(); ++i) {
     auto byte = static_cast<uint8_t>(cp932Path[i]);
     // A lead byte takes the next byte with it, whatever that byte is.
-    if ((byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC)) {
+    if (IsCp932Lead(byte)) {
       ++i;
     } else if (byte == '\\') {
       last = i;
