@@ -54,11 +54,6 @@ kill -0 "$player_pid" 2>/dev/null || fail "the player ended after the box"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
 xdotool key Escape
-for _ in $(seq 100); do
-  kill -0 "$player_pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$player_pid" 2>/dev/null && fail "Escape did not end the player"
-player_pid=""
+wait_for_player_exit "Escape did not end the player"
 echo "ok: the download command without a browser says so in a box, and the player runs on"
 exit 0

@@ -40,15 +40,8 @@ region_difference() {
 
 # Waits for the player to end and checks its exit code.
 expect_exit_code() {
-  for _ in $(seq 100); do
-    kill -0 "$player_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$player_pid" 2>/dev/null && fail "$1: the player is still running"
-  wait "$player_pid"
-  local code=$?
-  player_pid=""
-  [ "$code" -eq 0 ] || fail "$1: exit code $code, expected 0"
+  wait_for_player_exit "$1: the player is still running"
+  [ "$player_exit" -eq 0 ] || fail "$1: exit code $player_exit, expected 0"
 }
 
 wait_for_question() {

@@ -80,15 +80,8 @@ eval "$(xdotool getwindowgeometry --shell "$second")"
 [ -z "$(xdotool search --onlyvisible --name '^ kqplayer$' 2>/dev/null)" ] || fail "the program was started"
 dismiss "$second" "the start-up failure"
 
-for _ in $(seq 100); do
-  kill -0 "$player_pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$player_pid" 2>/dev/null && fail "the player is still running after both messages"
-wait "$player_pid"
-code=$?
-player_pid=""
-[ "$code" -eq 255 ] || fail "exit code $code, expected 255 (-1)"
+wait_for_player_exit "the player is still running after both messages"
+[ "$player_exit" -eq 255 ] || fail "exit code $player_exit, expected 255 (-1)"
 
 echo "ok: without OpenGL the device error, then the start-up failure, then exit code -1"
 exit 0

@@ -80,11 +80,6 @@ kill -0 "$player_pid" 2>/dev/null || fail "the player ended during the resize"
 
 xdotool mousemove $((X + WIDTH / 2)) $((Y + menu_height + 100))
 xdotool key Escape
-for _ in $(seq 100); do
-  kill -0 "$player_pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$player_pid" 2>/dev/null && fail "Escape did not end the player"
-player_pid=""
+wait_for_player_exit "Escape did not end the player"
 echo "ok: no black drawing area in $checked points of the screenshots taken while resizing"
 exit 0

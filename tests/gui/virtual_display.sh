@@ -1,7 +1,7 @@
 # Sourced by the desktop player's GUI tests: checks the tools and the inputs, starts a virtual X
 # display, and cleans up on exit. Expects `player`, `demo`, `shots` and the array `tools` to be set;
 # leaves `work` (a scratch folder), `player_pid` (for the caller to fill) and DISPLAY set, and
-# gives `fail MESSAGE` and `wait_for_player_window`.
+# gives `fail MESSAGE`, `wait_for_player_window` and `wait_for_player_exit`.
 SKIP=77
 
 for tool in Xvfb xdotool "${tools[@]}"; do
@@ -50,4 +50,17 @@ wait_for_player_window() {
     sleep 0.1
   done
   fail "no window titled ' kqplayer' (the title a started program gives)"
+}
+
+# Waits up to 10 s for the player started as `player_pid` to end, failing with MESSAGE when it does
+# not; leaves its exit status in `player_exit`.
+wait_for_player_exit() {
+  for _ in $(seq 100); do
+    kill -0 "$player_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$player_pid" 2>/dev/null && fail "$1"
+  wait "$player_pid"
+  player_exit=$?
+  player_pid=""
 }
