@@ -1,7 +1,7 @@
-// The variants compiled at start-up: the frame's default stage (texture times diffuse colour and
-// alpha, alpha test "greater or equal"), with and without a texture, for screen quads, for lit
-// models in each vertex format with one point light and with or without specular, and for unlit
-// models, points, lines and shadows; flat shading for lit models without blending.
+// The variants compiled over the first frames: the frame's default stage (texture times diffuse
+// colour and alpha, alpha test "greater or equal"), with and without a texture, for screen quads,
+// for lit models in each vertex format with one point light and with or without specular, and for
+// unlit models, points, lines and shadows; flat shading for lit models without blending.
 #include "gl_common_keys.h"
 
 #include "display/device_types.h"

@@ -1,5 +1,5 @@
-// The program variants that the demo and common content draw with, compiled when a GL device
-// starts so that their first frames wait on no compile.
+// The program variants that the demo and common content draw with, compiled a few per frame once a
+// GL device has presented its first frame, so that later frames wait on no compile.
 #pragma once
 
 #include "gl_program.h"

@@ -152,8 +152,10 @@ bool GlDevice::Initialise(const PresentParameters& parameters, std::string& erro
   glGenSamplers(1, &sampler_);
   glBindVertexArray(vertexArray_);
   glUseProgram(program_.program);
+  // The common variants are compiled after the first frame, a few per frame: until then the
+  // general program draws them, with the same result.
   GlProgramKey common[MAX_COMMON_PROGRAM_KEYS];
-  PrepareProgramVariants(common, CommonProgramKeys(!clipControl_, common));
+  warmVariants_.assign(common, common + CommonProgramKeys(!clipControl_, common));
   glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
   glPointSize(1.0f);
   glLineWidth(1.0f);
@@ -265,9 +267,11 @@ bool GlDevice::Reset(const PresentParameters& parameters) {
 }
 
 DeviceStatus GlDevice::Present() {
-  CompilePendingVariants();
   glFlush();
   if (presentCallback_ != nullptr) presentCallback_(presentContext_);
+  // Compiling after the frame is out keeps it from waiting on the compiler.
+  CompilePendingVariants();
+  CompileWarmVariants(WARM_VARIANTS_PER_FRAME);
   return DeviceStatus::Ok;
 }
 
@@ -541,6 +545,15 @@ void GlDevice::PrepareProgramVariants(const GlProgramKey* keys, int count) {
 bool GlDevice::HasProgramVariant(const GlProgramKey& key) const {
   auto found = variants_.find(key.Packed());
   return found != variants_.end() && found->second.program != 0;
+}
+
+void GlDevice::CompileWarmVariants(int count) {
+  int taken = 0;
+  while (taken < count && !warmVariants_.empty()) {
+    PrepareProgramVariants(&warmVariants_.back(), 1);
+    warmVariants_.pop_back();
+    ++taken;
+  }
 }
 
 void GlDevice::CompilePendingVariants() {

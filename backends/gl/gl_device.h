@@ -41,9 +41,11 @@ class GlDevice final : public GraphicsDevice {
   void SetProgramVariants(ProgramVariants mode) { variantMode_ = mode; }
   // Compiles the variants of `keys` (made with NormalisedKey) that do not exist yet.
   void PrepareProgramVariants(const GlProgramKey* keys, int count);
-  // Variants compiled so far, and those waiting for the next frame boundary.
+  // Variants compiled so far, those waiting for the next frame boundary, and the common ones that
+  // frames compile a few at a time after presenting (none before the first frame).
   int ProgramVariantCount() const { return static_cast<int>(variants_.size()); }
   int PendingProgramVariantCount() const { return static_cast<int>(pendingVariants_.size()); }
+  int WarmProgramVariantCount() const { return static_cast<int>(warmVariants_.size()); }
   // Whether the variant of `key` was compiled and linked.
   bool HasProgramVariant(const GlProgramKey& key) const;
   // The key of a draw of `layout` in the current state.
@@ -114,6 +116,8 @@ class GlDevice final : public GraphicsDevice {
   // Compiles one variant and keeps it (a failed one as empty, so that the general program draws).
   const GlProgram& AddVariant(const GlProgramKey& key);
   void CompilePendingVariants();
+  // Compiles up to `count` of the common variants still waiting.
+  void CompileWarmVariants(int count);
   void BindAttributes(const VertexLayout& layout, uint32_t offset, uint32_t stride);
   uint64_t StreamCapacity(const VertexLayout& layout);
 
@@ -122,6 +126,8 @@ class GlDevice final : public GraphicsDevice {
   GlProgram program_;  // the general program
   std::unordered_map<uint64_t, GlProgram> variants_;  // by packed key
   std::vector<GlProgramKey> pendingVariants_;
+  std::vector<GlProgramKey> warmVariants_;  // common keys not compiled yet, taken from the back
+  static constexpr int WARM_VARIANTS_PER_FRAME = 4;
   ProgramVariants variantMode_ = ProgramVariants::BetweenFrames;
   GLuint vertexArray_ = 0;
   GLuint streamBuffer_ = 0;  // vertices drawn from memory

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "gl/gl_common_keys.h"
 #include "gl_fixture.h"
 #include "scene/camera_light.h"
 
@@ -451,6 +452,59 @@ TEST_F(ProgramVariants, ANewStateDrawsWithTheGeneralProgramUntilTheNextFrame) {
   EXPECT_TRUE(Device().HasProgramVariant(key));
   EXPECT_EQ(0, Device().PendingProgramVariantCount());
   EXPECT_EQ(before + 1, Device().ProgramVariantCount());
+}
+
+// A frame's new variants are compiled once it is presented, not before: the callback that shows it
+// runs before any compile.
+TEST_F(ProgramVariants, AFramesNewVariantsAreCompiledAfterItIsPresented) {
+  Device().SetProgramVariants(GlDevice::ProgramVariants::BetweenFrames);
+  Case c;
+  c.lights = {{LightType::Spot, 65000.0f}, {LightType::Directional, 0.0f}, {LightType::Spot, 65000.0f}};
+  c.specular = true;
+  Apply(c);
+  const GlProgramKey key = Device().DrawKey(DescribeFvf(FVF_STAGING_VERTEX));
+  ASSERT_FALSE(Device().HasProgramVariant(key));
+  Draw(c);
+  Device().EndScene();
+  struct Seen {
+    GlDevice* device;
+    GlProgramKey key;
+    int calls = 0;
+    bool compiledBefore = false;
+  } seen{&Device(), key};
+  Device().SetPresentCallback(
+      [](void* context) {
+        Seen& s = *static_cast<Seen*>(context);
+        ++s.calls;
+        s.compiledBefore = s.device->HasProgramVariant(s.key);
+      },
+      &seen);
+  Device().Present();
+  Device().SetPresentCallback(nullptr, nullptr);
+  EXPECT_EQ(1, seen.calls);
+  EXPECT_FALSE(seen.compiledBefore);
+  EXPECT_TRUE(Device().HasProgramVariant(key));
+  ASSERT_TRUE(Device().BeginScene());
+}
+
+// A new device compiles only the general program; the common variants follow a few per presented
+// frame until all are there.
+TEST_F(ProgramVariants, ANewDeviceCompilesTheCommonVariantsOverItsFirstFrames) {
+  std::string error;
+  std::unique_ptr<GlDevice> device = GlDevice::Create({GL_TEST_SIDE, GL_TEST_SIDE, false}, error);
+  ASSERT_NE(device, nullptr) << error;
+  EXPECT_EQ(0, device->ProgramVariantCount());
+  GlProgramKey common[MAX_COMMON_PROGRAM_KEYS];
+  const int count = CommonProgramKeys(device->DrawKey(DescribeFvf(FVF_SCREEN_VERTEX)).depthFromUnit, common);
+  ASSERT_GT(count, 8);
+  int frames = 0;
+  for (; frames < count && device->ProgramVariantCount() < count; ++frames) {
+    ASSERT_TRUE(device->BeginScene());
+    device->EndScene();
+    device->Present();
+  }
+  EXPECT_GT(frames, 1);  // not all in one frame
+  for (int i = 0; i < count; ++i) EXPECT_TRUE(device->HasProgramVariant(common[i])) << i;
 }
 
 }  // namespace
