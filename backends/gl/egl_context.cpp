@@ -215,4 +215,10 @@ bool EglContext::MakeCurrent() {
   return eglMakeCurrent(display_, surface_, surface_, context_) == EGL_TRUE;
 }
 
+void EglContext::Release() {
+  if (context_ != nullptr && eglGetCurrentContext() == context_) {
+    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  }
+}
+
 }  // namespace kq

@@ -34,6 +34,8 @@ class EglContext {
 
   // Current with the window surface when there is one.
   bool MakeCurrent();
+  // No longer current on this thread, so that another thread may make it current.
+  void Release();
   // Shows what was drawn into the window surface's back buffer.
   bool SwapBuffers();
 

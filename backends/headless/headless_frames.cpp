@@ -13,23 +13,51 @@ namespace kq {
 HeadlessGraphics::HeadlessGraphics() = default;
 
 HeadlessGraphics::~HeadlessGraphics() {
-  // The device's GL objects go while its context is still current.
+  if (maker_.joinable()) maker_.join();
+  // The device's GL objects go while its context is current on this thread.
+  if (context_ != nullptr) context_->MakeCurrent();
   device_.reset();
   context_.reset();
 }
 
-bool HeadlessGraphics::Create(int width, int height, std::string& error) {
-  context_ = EglContext::Create(error);
-  if (context_ == nullptr) return false;
+void HeadlessGraphics::Make(int width, int height) {
+  context_ = EglContext::Create(makeError_);
+  if (context_ == nullptr) return;
   PresentParameters parameters;
   parameters.width = width;
   parameters.height = height;
-  device_ = GlDevice::Create(parameters, error);
+  device_ = GlDevice::Create(parameters, makeError_);
   if (device_ == nullptr) {
     context_.reset();
+    return;
+  }
+  // The GL work is done: the drawing thread takes the context over.
+  context_->Release();
+}
+
+void HeadlessGraphics::Start(int width, int height) {
+  if (maker_.joinable() || context_ != nullptr) return;
+  maker_ = std::thread([this, width, height] { Make(width, height); });
+}
+
+bool HeadlessGraphics::Finish(std::string& error) {
+  if (maker_.joinable()) maker_.join();
+  if (device_ == nullptr) {
+    error = makeError_.empty() ? "the device was not made" : makeError_;
+    return false;
+  }
+  if (!context_->MakeCurrent()) {
+    device_.reset();
+    context_.reset();
+    error = "the EGL context could not be made current";
     return false;
   }
   return true;
+}
+
+bool HeadlessGraphics::Create(int width, int height, std::string& error) {
+  Start(width, height);
+  return Finish(error);
 }
 
 GraphicsDevice* HeadlessGraphics::Device() const { return device_.get(); }

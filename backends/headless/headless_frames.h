@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "headless/headless_options.h"
@@ -22,7 +23,12 @@ class HeadlessGraphics {
   HeadlessGraphics(const HeadlessGraphics&) = delete;
   HeadlessGraphics& operator=(const HeadlessGraphics&) = delete;
 
-  // Makes the context and a device with a width x height back buffer; false with the reason.
+  // Starts making the context and a device with a width x height back buffer on a thread of its
+  // own, so that the caller goes on meanwhile; Finish waits for them.
+  void Start(int width, int height);
+  // Waits for Start's work and makes the context current on this thread; false with the reason.
+  bool Finish(std::string& error);
+  // Start and Finish.
   bool Create(int width, int height, std::string& error);
   // The device, null until Create succeeded.
   GraphicsDevice* Device() const;
@@ -35,6 +41,11 @@ class HeadlessGraphics {
   bool WriteFrame(const std::string& path, std::string& error);
 
  private:
+  // Made on the thread; the context is released there and taken over by Finish.
+  void Make(int width, int height);
+
+  std::thread maker_;
+  std::string makeError_;
   std::unique_ptr<EglContext> context_;
   std::unique_ptr<GlDevice> device_;
   std::vector<uint8_t> rgba_;

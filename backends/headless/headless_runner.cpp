@@ -2,6 +2,7 @@
 // from the command line and the state report written at the end.
 #include "headless/headless_runner.h"
 
+#include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -155,23 +156,15 @@ int RunHeadless(int argc, char** argv) {
     return 2;
   }
 
-  // The device outlives the player, which may hold textures and buffers on it until the end.
+  // The device outlives the player, which may hold textures and buffers on it until the end. It is
+  // made on a thread of its own while the player is set up; the player gets it before it starts.
   HeadlessGraphics graphics;
   if (!options.noGl) {
-    std::string glError;
-    if (!graphics.Create(options.width, options.height, glError)) {
-      std::fprintf(stderr, "kqheadless: no OpenGL device (%s); running without pictures\n", glError.c_str());
-    }
+    graphics.Start(options.width, options.height);
+    // The screen text's font search, which the device's start-up runs first, loads the font
+    // configuration meanwhile.
+    FcInit();
   }
-  bool pictures = graphics.Device() != nullptr;
-  if (!pictures && !options.videoFile.empty()) {
-    std::fprintf(stderr, "kqheadless: no graphics device: the --video file cannot be made\n");
-    return 2;
-  }
-  if (!pictures && !options.frames.empty()) {
-    std::fprintf(stderr, "kqheadless: no graphics device: the --png frames are not written\n");
-  }
-  std::vector<bool> framesWritten(options.frames.size(), !pictures);
 
   VirtualClock clock;
   HeadlessShell shell;
@@ -179,7 +172,6 @@ int RunHeadless(int argc, char** argv) {
   platform.clock = &clock;
   platform.shell = &shell;
   platform.files = files.get();
-  platform.device = graphics.Device();
   // A build without FluidSynth or FFmpeg runs without music or video clips; with them, their
   // modules are loaded when first needed.
 #if KQ_HAVE_FLUIDSYNTH
@@ -201,6 +193,24 @@ int RunHeadless(int argc, char** argv) {
   shell.SetStepCounter(&app.stepCount);
   app.backBufferWidth = options.width;
   app.backBufferHeight = options.height;
+
+  if (!options.noGl) {
+    std::string glError;
+    if (!graphics.Finish(glError)) {
+      std::fprintf(stderr, "kqheadless: no OpenGL device (%s); running without pictures\n", glError.c_str());
+    }
+  }
+  app.device = graphics.Device();
+  bool pictures = graphics.Device() != nullptr;
+  if (!pictures && !options.videoFile.empty()) {
+    std::fprintf(stderr, "kqheadless: no graphics device: the --video file cannot be made\n");
+    return 2;
+  }
+  if (!pictures && !options.frames.empty()) {
+    std::fprintf(stderr, "kqheadless: no graphics device: the --png frames are not written\n");
+  }
+  std::vector<bool> framesWritten(options.frames.size(), !pictures);
+
   // The video file is made before the run, so a name that cannot be written stops it from starting.
   HeadlessVideo video;
   std::string videoError;
