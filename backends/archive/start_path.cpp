@@ -12,13 +12,18 @@
 
 #include "base/native_file_system.h"
 
-#if KQ_HAVE_LIBARCHIVE
-#include "archive/archive_file_system.h"
-#endif
+#include "modules/backend_module.h"
 
 namespace kq {
 
-std::unique_ptr<FileSystem> OpenStartPath(const std::string& path, std::string& error) {
+std::unique_ptr<FileSystem> OpenArchiveThroughModule(const std::string& path, std::string& error) {
+  using Open = FileSystem* (*)(const char* path, std::string* error);
+  Open open = reinterpret_cast<Open>(LoadModuleEntry(ARCHIVE_MODULE, ARCHIVE_MODULE_ENTRY, error));
+  if (open == nullptr) return nullptr;
+  return std::unique_ptr<FileSystem>(open(path.c_str(), &error));
+}
+
+std::unique_ptr<FileSystem> OpenStartPath(const std::string& path, std::string& error, ArchiveOpener opener) {
   if (path.empty()) {
     error = "no folder or archive given";
     return nullptr;
@@ -66,13 +71,14 @@ std::unique_ptr<FileSystem> OpenStartPath(const std::string& path, std::string& 
   }
 #if KQ_HAVE_LIBARCHIVE
   std::string reason;
-  std::unique_ptr<ArchiveFileSystem> archive = ArchiveFileSystem::Open(full, reason);
+  std::unique_ptr<FileSystem> archive = opener(full, reason);
   if (!archive) {
     error = "cannot open the archive " + path + ": " + reason;
     return nullptr;
   }
   return archive;
 #else
+  (void)opener;
   error = "not a folder: " + path + " (this build plays no archives)";
   return nullptr;
 #endif

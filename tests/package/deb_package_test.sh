@@ -158,6 +158,17 @@ done
 "$built_dump" "$demo/movie/Data/Movie.KQV" >"$work/built.json" 2>&1
 cmp -s "$work/built.json" "$work/installed.json" || fail "the installed kqdump prints another dump"
 
+# Archives open through the archive module, which the package carries where the build has one.
+if [ -f "$(dirname "$built_headless")/kq_archive.so" ]; then
+  [ -n "$(find "$root/usr/lib" -name kq_archive.so)" ] || fail "the package has no kq_archive.so"
+  tar -C "$demo/movie" -cf "$work/movie.tar" Data
+  "$root/usr/bin/kqheadless" --no-gl --steps 2 --state "$work/archive.json" "$work/movie.tar" \
+    >/dev/null 2>"$work/archive.stderr" ||
+    fail "the installed kqheadless does not start in an archive: $(cat "$work/archive.stderr")"
+  grep -q '"runMode": 4' "$work/archive.json" 2>/dev/null ||
+    fail "the installed kqheadless did not play the demo movie from an archive"
+fi
+
 if [ $failures -ne 0 ]; then
   echo "$failures failures"
   exit 1

@@ -12,11 +12,23 @@
 
 #include "support/temp_dir.h"
 #include "support/zip_writer.h"
+#if KQ_HAVE_LIBARCHIVE
+#include "archive/archive_file_system.h"
+#endif
 
 namespace kq {
 namespace {
 
 using testing::TempDir;
+
+// The test program has no archive module beside it: archives are opened with the library linked in.
+#if KQ_HAVE_LIBARCHIVE
+std::unique_ptr<FileSystem> OpenArchive(const std::string& path, std::string& error) {
+  return ArchiveFileSystem::Open(path, error);
+}
+#else
+constexpr ArchiveOpener OpenArchive = OpenArchiveThroughModule;
+#endif
 
 TEST(StartPath, AFolderOrAnArchiveOpensAtItsRoot) {
   TempDir dir;
@@ -29,7 +41,7 @@ TEST(StartPath, AFolderOrAnArchiveOpensAtItsRoot) {
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
     std::string error;
-    std::unique_ptr<FileSystem> files = OpenStartPath(path, error);
+    std::unique_ptr<FileSystem> files = OpenStartPath(path, error, OpenArchive);
     ASSERT_NE(files, nullptr) << error;
     EXPECT_TRUE(files->FileExists("data/movie.kqv"));
   }
@@ -62,7 +74,7 @@ TEST(StartPath, EachUnusablePathSaysWhy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     std::string error;
-    EXPECT_EQ(OpenStartPath(c.path, error), nullptr);
+    EXPECT_EQ(OpenStartPath(c.path, error, OpenArchive), nullptr);
     EXPECT_EQ(error.substr(0, c.message.size()), c.message);
   }
 }
@@ -89,12 +101,28 @@ TEST(StartPath, AFolderThatMayNotBeEnteredOrReadSaysSo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     std::string error;
-    EXPECT_EQ(OpenStartPath(c.path, error), nullptr);
+    EXPECT_EQ(OpenStartPath(c.path, error, OpenArchive), nullptr);
     EXPECT_EQ(error.substr(0, c.message.size()), c.message);
   }
   chmod(dir.File("locked").c_str(), 0755);
   chmod(dir.File("unlisted").c_str(), 0755);
 }
+
+#if KQ_HAVE_LIBARCHIVE
+// Without the archive module (none is beside the test program), an archive does not open and the
+// message names the module; a folder needs no module.
+TEST(StartPath, WithoutTheArchiveModuleAnArchiveSaysSoAndAFolderStillOpens) {
+  TempDir dir;
+  dir.Write("game/Data/Movie.KQV", "movie");
+  dir.Write("game.zip", testing::WriteZip({{"Data/Movie.KQV", {'m'}}}));
+  std::string error;
+  EXPECT_EQ(OpenStartPath(dir.File("game.zip"), error), nullptr);
+  const std::string start = "cannot open the archive " + dir.File("game.zip") + ": kq_archive.so not found";
+  EXPECT_EQ(error.substr(0, start.size()), start) << error;
+  error.clear();
+  EXPECT_NE(OpenStartPath(dir.File("game"), error), nullptr) << error;
+}
+#endif
 
 }  // namespace
 }  // namespace kq
