@@ -254,7 +254,13 @@ bool GlDevice::MakeBackBuffer(const PresentParameters& parameters) {
 }
 
 bool GlDevice::Reset(const PresentParameters& parameters) {
-  if (!MakeBackBuffer(parameters)) {
+  // A back buffer of the same kind is kept: cleared below, it is the same as one made anew.
+  const bool same = framebuffer_ != 0 && parameters.width == parameters_.width &&
+                    parameters.height == parameters_.height && parameters.multisample == parameters_.multisample;
+  if (same) {
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glViewport(0, 0, parameters.width, parameters.height);
+  } else if (!MakeBackBuffer(parameters)) {
     // Keep a usable back buffer of the previous size.
     MakeBackBuffer(parameters_);
     return false;
@@ -269,9 +275,7 @@ bool GlDevice::Reset(const PresentParameters& parameters) {
 DeviceStatus GlDevice::Present() {
   glFlush();
   if (presentCallback_ != nullptr) presentCallback_(presentContext_);
-  // Compiling after the frame is out keeps it from waiting on the compiler.
-  CompilePendingVariants();
-  CompileWarmVariants(WARM_VARIANTS_PER_FRAME);
+  presented_ = true;
   return DeviceStatus::Ok;
 }
 
@@ -347,7 +351,10 @@ void GlDevice::Clear(uint32_t flags, uint32_t argb, float depth) {
 
 bool GlDevice::BeginScene() {
   if (inScene_) return false;
+  // Between frames: the variants the last frame asked for, and after the first frame is out, a few
+  // of the common ones.
   CompilePendingVariants();
+  if (presented_) CompileWarmVariants(WARM_VARIANTS_PER_FRAME);
   inScene_ = true;
   return true;
 }

@@ -35,14 +35,14 @@ class GlDevice final : public GraphicsDevice {
   bool Multisampled() const { return samples_ > 0; }
 
   // Which programs draws use: the general program only; variants with the draw's switches folded
-  // in, compiled at the next BeginScene or Present after a draw first needs them (until then the
-  // general program draws, with the same result); or variants compiled as soon as a draw needs one.
+  // in, compiled at the next BeginScene after a draw first needs them (until then the general
+  // program draws, with the same result); or variants compiled as soon as a draw needs one.
   enum class ProgramVariants { GeneralOnly, BetweenFrames, WhenNeeded };
   void SetProgramVariants(ProgramVariants mode) { variantMode_ = mode; }
   // Compiles the variants of `keys` (made with NormalisedKey) that do not exist yet.
   void PrepareProgramVariants(const GlProgramKey* keys, int count);
   // Variants compiled so far, those waiting for the next frame boundary, and the common ones that
-  // frames compile a few at a time after presenting (none before the first frame).
+  // frames compile a few at a time once the first frame is presented.
   int ProgramVariantCount() const { return static_cast<int>(variants_.size()); }
   int PendingProgramVariantCount() const { return static_cast<int>(pendingVariants_.size()); }
   int WarmProgramVariantCount() const { return static_cast<int>(warmVariants_.size()); }
@@ -145,6 +145,7 @@ class GlDevice final : public GraphicsDevice {
   int maxTextureSide_ = 0;
   bool clipControl_ = false;
   bool inScene_ = false;
+  bool presented_ = false;  // a frame has been presented
   std::map<DeviceHandle, Buffer> buffers_;
   std::map<DeviceHandle, Texture> textures_;
   DeviceHandle nextHandle_ = 1;

@@ -26,6 +26,8 @@ void HeadlessGraphics::Make(int width, int height) {
   PresentParameters parameters;
   parameters.width = width;
   parameters.height = height;
+  // The player asks for antialiasing as it starts: a back buffer made so now is kept then.
+  parameters.multisample = true;
   device_ = GlDevice::Create(parameters, makeError_);
   if (device_ == nullptr) {
     context_.reset();

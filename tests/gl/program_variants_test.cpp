@@ -455,7 +455,7 @@ TEST_F(ProgramVariants, ANewStateDrawsWithTheGeneralProgramUntilTheNextFrame) {
 }
 
 // A frame's new variants are compiled once it is presented, not before: the callback that shows it
-// runs before any compile.
+// runs before any compile, and the next frame has them.
 TEST_F(ProgramVariants, AFramesNewVariantsAreCompiledAfterItIsPresented) {
   Device().SetProgramVariants(GlDevice::ProgramVariants::BetweenFrames);
   Case c;
@@ -483,8 +483,8 @@ TEST_F(ProgramVariants, AFramesNewVariantsAreCompiledAfterItIsPresented) {
   Device().SetPresentCallback(nullptr, nullptr);
   EXPECT_EQ(1, seen.calls);
   EXPECT_FALSE(seen.compiledBefore);
-  EXPECT_TRUE(Device().HasProgramVariant(key));
   ASSERT_TRUE(Device().BeginScene());
+  EXPECT_TRUE(Device().HasProgramVariant(key));
 }
 
 // A new device compiles only the general program; the common variants follow a few per presented
