@@ -7,6 +7,7 @@
 
 #include "gl/egl_context.h"
 #include "gl/gl_device.h"
+#include "gl/gl_warm_up.h"
 
 namespace kq {
 
@@ -14,6 +15,7 @@ HeadlessGraphics::HeadlessGraphics() = default;
 
 HeadlessGraphics::~HeadlessGraphics() {
   if (maker_.joinable()) maker_.join();
+  if (warmer_.joinable()) warmer_.join();
   // The device's GL objects go while its context is current on this thread.
   if (context_ != nullptr) context_->MakeCurrent();
   device_.reset();
@@ -40,9 +42,11 @@ void HeadlessGraphics::Make(int width, int height) {
 void HeadlessGraphics::Start(int width, int height) {
   if (maker_.joinable() || context_ != nullptr) return;
   maker_ = std::thread([this, width, height] { Make(width, height); });
+  warmer_ = std::thread(WarmUpGlDriver);
 }
 
 bool HeadlessGraphics::Finish(std::string& error) {
+  // The warm-up is not waited for: where it is not done yet, the first draws share its set-up.
   if (maker_.joinable()) maker_.join();
   if (device_ == nullptr) {
     error = makeError_.empty() ? "the device was not made" : makeError_;

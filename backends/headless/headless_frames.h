@@ -45,6 +45,7 @@ class HeadlessGraphics {
   void Make(int width, int height);
 
   std::thread maker_;
+  std::thread warmer_;  // the driver's one-time set-up for drawing, meanwhile
   std::string makeError_;
   std::unique_ptr<EglContext> context_;
   std::unique_ptr<GlDevice> device_;
