@@ -84,6 +84,7 @@ struct BlockState {
 };
 
 thread_local BlockState state;
+thread_local int unzeroedDepth = 0;  // live UnzeroedBlocks on this thread
 
 bool SameLayout(const Layout& layout, std::span<const PrefilledPiece> pieces) {
   if (layout.pieceCount != static_cast<int>(pieces.size())) return false;
@@ -210,7 +211,7 @@ void* Allocate(size_t bytes) {
     }
   }
   if (bytes > static_cast<size_t>(-1) - sizeof(HeapHeader)) throw std::bad_alloc();
-  void* raw = std::calloc(1, sizeof(HeapHeader) + bytes);
+  void* raw = unzeroedDepth > 0 ? std::malloc(sizeof(HeapHeader) + bytes) : std::calloc(1, sizeof(HeapHeader) + bytes);
   if (raw == nullptr) throw std::bad_alloc();
   auto* header = static_cast<HeapHeader*>(raw);
   header->bytes = bytes;
@@ -225,6 +226,9 @@ void Free(void* block, size_t bytes) {
 }
 
 }  // namespace record_storage
+
+UnzeroedBlocks::UnzeroedBlocks() { ++unzeroedDepth; }
+UnzeroedBlocks::~UnzeroedBlocks() { --unzeroedDepth; }
 
 PrefilledBlock::PrefilledBlock(std::span<const PrefilledPiece> pieces) {
   state = BlockState{};

@@ -25,6 +25,17 @@ void Free(void* block, size_t bytes);
 
 }  // namespace record_storage
 
+// While alive, heap blocks of the record allocator on this thread are handed out as they come,
+// not zeroed: for arrays their maker overwrites whole (a reader copying a file's array) and zeroes
+// itself where the file falls short.
+class UnzeroedBlocks {
+ public:
+  UnzeroedBlocks();
+  ~UnzeroedBlocks();
+  UnzeroedBlocks(const UnzeroedBlocks&) = delete;
+  UnzeroedBlocks& operator=(const UnzeroedBlocks&) = delete;
+};
+
 // One piece of a PrefilledBlock: an array's size in bytes and what it holds to begin with.
 struct PrefilledPiece {
   size_t bytes = 0;
@@ -49,7 +60,8 @@ class PrefilledBlock {
 
 // An allocator of zeroed blocks whose value-initialisation writes nothing: every element type
 // of a record array is all zero bytes when value-initialised, and every block starts zeroed (or
-// prefilled), so a new array of any size costs no writes. The one thing this gives up: growing an
+// prefilled, or is made under UnzeroedBlocks by a caller that writes it all), so a new array of any
+// size costs no writes. The one thing this gives up: growing an
 // array with resize() after shrinking it keeps the old bytes in the regrown part. Record arrays
 // are sized once per load and never shrunk.
 template <class T>
