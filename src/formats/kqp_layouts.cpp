@@ -160,27 +160,40 @@ void ReadFaces(Reader& r) {
   MakeUnfilled(m.faces, count);
   constexpr size_t FACE_HEAD = 5;  // used, corner count
   constexpr size_t CORNER_BYTES = 8;
+  static_assert(sizeof(FaceCorner) == CORNER_BYTES);
   size_t f = 0;
+  if (r.in.Ok()) {
+    // The faces held whole, straight from the bytes; the input then skips them in one step.
+    const uint8_t* const start = r.in.Here();
+    const uint8_t* at = start;
+    const uint8_t* const end = start + r.in.Remaining();
+    for (; f < m.faces.size(); ++f) {
+      const auto left = static_cast<size_t>(end - at);
+      if (left < FACE_HEAD) break;
+      const size_t corners = at[4];
+      const size_t bytes = FACE_HEAD + corners * CORNER_BYTES + 4;
+      if (left < bytes) break;
+      Face face;
+      std::memcpy(&face.used, at, 4);
+      const size_t kept = std::min<size_t>(corners, MAX_FACE_CORNERS);
+      if (kept == MAX_FACE_CORNERS) {
+        std::memcpy(face.corners, at + FACE_HEAD, sizeof face.corners);  // the usual quad, copied as one
+      } else {
+        std::memcpy(face.corners, at + FACE_HEAD, kept * CORNER_BYTES);
+      }
+      face.cornerCount = static_cast<uint8_t>(kept);
+      if (corners > MAX_FACE_CORNERS) r.result.oversizedFaces += 1;
+      std::memcpy(&face.group, at + FACE_HEAD + corners * CORNER_BYTES, 4);
+      m.faces[f] = face;
+      at += bytes;
+    }
+    r.in.Skip(static_cast<size_t>(at - start));
+  }
+  // A face cut short: field by field up to the cut.
   for (; f < m.faces.size() && r.in.Ok(); ++f) {
     Face face;
-    const size_t remaining = r.in.Remaining();
-    const uint8_t* at = r.in.Here();
-    const size_t corners = remaining >= FACE_HEAD ? at[4] : 0;
-    const size_t bytes = FACE_HEAD + corners * CORNER_BYTES + 4;
-    if (remaining < bytes) {
-      ReadFaceFields(r, face);
-      m.faces[f] = face;
-      continue;
-    }
-    std::memcpy(&face.used, at, 4);
-    const size_t kept = std::min<size_t>(corners, MAX_FACE_CORNERS);
-    static_assert(sizeof(FaceCorner) == CORNER_BYTES);
-    std::memcpy(face.corners, at + FACE_HEAD, kept * CORNER_BYTES);
-    face.cornerCount = static_cast<uint8_t>(kept);
-    if (corners > MAX_FACE_CORNERS) r.result.oversizedFaces += 1;
-    std::memcpy(&face.group, at + FACE_HEAD + corners * CORNER_BYTES, 4);
+    ReadFaceFields(r, face);
     m.faces[f] = face;
-    r.in.Skip(bytes);
   }
   if (f < m.faces.size()) std::memset(static_cast<void*>(m.faces.data() + f), 0, (m.faces.size() - f) * sizeof(Face));
 }
