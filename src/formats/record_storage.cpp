@@ -1,6 +1,6 @@
-// Blocks of the record allocator: small ones zeroed from the heap, a new record's arrays as the
-// pieces of one mapping that already holds their contents, pooled and reset by the system when the
-// record lets them go, so making a full-capacity record writes nothing and costs one reset.
+// Blocks of the record allocator: small ones from the heap (zeroed unless their maker fills them), a new
+// record's arrays as the pieces of one mapping that already holds their contents, pooled and reset
+// when the record lets them go, so making a full-capacity record writes nothing and costs one reset.
 #include "formats/record_storage.h"
 
 #include <sys/mman.h>
