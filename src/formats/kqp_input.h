@@ -13,10 +13,12 @@ namespace kq {
 
 class KqpInput {
  public:
-  explicit KqpInput(std::span<const uint8_t> bytes) : reader_(bytes) {}
+  explicit KqpInput(std::span<const uint8_t> bytes) : bytes_(bytes), reader_(bytes) {}
 
   bool Ok() const { return ok_; }
   size_t Remaining() const { return ok_ ? reader_.Remaining() : 0; }
+  // The bytes not yet read, for a caller that decodes a run of fields itself and then skips them.
+  const uint8_t* Here() const { return bytes_.data() + reader_.Position(); }
 
   bool U8(uint8_t& out) { return ok_ && Check(reader_.ReadU8(out)); }
   bool U16(uint16_t& out) { return ok_ && Check(reader_.ReadU16(out)); }
@@ -60,6 +62,7 @@ class KqpInput {
     return ok_;
   }
 
+  std::span<const uint8_t> bytes_;
   BinaryReader reader_;
   bool ok_ = true;
 };

@@ -3,6 +3,7 @@
 #include "formats/kqp_layouts.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "base/cp932.h"
@@ -43,6 +44,20 @@ void MakeZeroed(RecordArray<T>& array, size_t count) {
   array.resize(count);
 }
 
+// A new array of `count` entries left as the heap gives it: its reader writes every entry, copying
+// the file's array or zeroing it before reading field by field (ZeroAll).
+template <class T>
+void MakeUnfilled(RecordArray<T>& array, size_t count) {
+  RecordArray<T>().swap(array);
+  UnzeroedBlocks unzeroed;
+  array.resize(count);
+}
+
+template <class T>
+void ZeroAll(RecordArray<T>& array) {
+  if (!array.empty()) std::memset(static_cast<void*>(array.data()), 0, array.size() * sizeof(T));
+}
+
 // The four counts, with every per-vertex array made to its count.
 void ReadCounts(Reader& r) {
   ModelRecord& m = r.record;
@@ -52,11 +67,12 @@ void ReadCounts(Reader& r) {
   m.normalCount = counts[1];
   m.colorCount = counts[2];
   m.uvCount = counts[3];
-  MakeZeroed(m.positions, m.vertexCount);
-  MakeZeroed(m.normals, m.normalCount);
-  MakeZeroed(m.colors, m.colorCount);
-  MakeZeroed(m.uvs, m.uvCount);
-  MakeZeroed(m.skin, m.vertexCount);
+  // Geometry and skin are read right after the counts, which fill them whole.
+  MakeUnfilled(m.positions, m.vertexCount);
+  MakeUnfilled(m.normals, m.normalCount);
+  MakeUnfilled(m.colors, m.colorCount);
+  MakeUnfilled(m.uvs, m.uvCount);
+  MakeUnfilled(m.skin, m.vertexCount);
   MakeZeroed(m.deformedPositions, m.vertexCount);
   MakeZeroed(m.vertexNormals, m.vertexCount);
 }
@@ -74,12 +90,15 @@ bool ReadWhole(Reader& r, RecordArray<T>& array) {
 void ReadGeometry(Reader& r) {
   ModelRecord& m = r.record;
   if (!ReadWhole(r, m.positions)) {
+    ZeroAll(m.positions);
     for (size_t i = 0; i < m.positions.size() && r.in.Ok(); ++i) r.in.Vector(m.positions[i]);
   }
   if (!ReadWhole(r, m.normals)) {
+    ZeroAll(m.normals);
     for (size_t i = 0; i < m.normals.size() && r.in.Ok(); ++i) r.in.Vector(m.normals[i]);
   }
   if (!ReadWhole(r, m.colors)) {
+    ZeroAll(m.colors);
     for (size_t i = 0; i < m.colors.size() && r.in.Ok(); ++i) {
       Color4& c = m.colors[i];
       r.in.F32(c.r);
@@ -89,6 +108,7 @@ void ReadGeometry(Reader& r) {
     }
   }
   if (!ReadWhole(r, m.uvs)) {
+    ZeroAll(m.uvs);
     for (size_t i = 0; i < m.uvs.size() && r.in.Ok(); ++i) {
       r.in.F32(m.uvs[i].u);
       r.in.F32(m.uvs[i].v);
@@ -98,6 +118,7 @@ void ReadGeometry(Reader& r) {
 
 void ReadSkin(Reader& r, SkinLayout layout) {
   if (layout == SkinLayout::Full && ReadWhole(r, r.record.skin)) return;
+  ZeroAll(r.record.skin);
   for (VertexSkin& skin : r.record.skin) {
     if (layout == SkinLayout::None) {
       skin = VertexSkin{0, 0, 1.0f, 0};
@@ -111,30 +132,70 @@ void ReadSkin(Reader& r, SkinLayout layout) {
   }
 }
 
-// Faces of more than four corners keep their first four; all corners are read.
+// One face field by field, for the end of a cut file: what is read before the cut stays.
+void ReadFaceFields(Reader& r, Face& face) {
+  uint8_t corners = 0;
+  r.in.I32(face.used);
+  r.in.U8(corners);
+  for (int c = 0; c < corners; ++c) {
+    FaceCorner ignored;
+    FaceCorner& corner = c < MAX_FACE_CORNERS ? face.corners[c] : ignored;
+    r.in.U16(corner.vertex);
+    r.in.U16(corner.normal);
+    r.in.U16(corner.color);
+    r.in.U16(corner.uv);
+  }
+  face.cornerCount = std::min<uint8_t>(corners, MAX_FACE_CORNERS);
+  if (corners > MAX_FACE_CORNERS) r.result.oversizedFaces += 1;
+  r.in.I32(face.group);
+}
+
+// Faces of more than four corners keep their first four; all corners are read. A face the bytes
+// hold whole is decoded in place; every entry is written, faces past a cut as zeros.
 void ReadFaces(Reader& r) {
   ModelRecord& m = r.record;
   uint16_t count = 0;
   r.in.U16(count);
   m.faceCount = count;
-  MakeZeroed(m.faces, count);
-  for (Face& face : m.faces) {
-    if (!r.in.Ok()) return;
-    uint8_t corners = 0;
-    r.in.I32(face.used);
-    r.in.U8(corners);
-    for (int c = 0; c < corners; ++c) {
-      FaceCorner ignored;
-      FaceCorner& corner = c < MAX_FACE_CORNERS ? face.corners[c] : ignored;
-      r.in.U16(corner.vertex);
-      r.in.U16(corner.normal);
-      r.in.U16(corner.color);
-      r.in.U16(corner.uv);
+  MakeUnfilled(m.faces, count);
+  constexpr size_t FACE_HEAD = 5;  // used, corner count
+  constexpr size_t CORNER_BYTES = 8;
+  static_assert(sizeof(FaceCorner) == CORNER_BYTES);
+  size_t f = 0;
+  if (r.in.Ok()) {
+    // The faces held whole, straight from the bytes; the input then skips them in one step.
+    const uint8_t* const start = r.in.Here();
+    const uint8_t* at = start;
+    const uint8_t* const end = start + r.in.Remaining();
+    for (; f < m.faces.size(); ++f) {
+      const auto left = static_cast<size_t>(end - at);
+      if (left < FACE_HEAD) break;
+      const size_t corners = at[4];
+      const size_t bytes = FACE_HEAD + corners * CORNER_BYTES + 4;
+      if (left < bytes) break;
+      Face face;
+      std::memcpy(&face.used, at, 4);
+      const size_t kept = std::min<size_t>(corners, MAX_FACE_CORNERS);
+      if (kept == MAX_FACE_CORNERS) {
+        std::memcpy(face.corners, at + FACE_HEAD, sizeof face.corners);  // the usual quad, copied as one
+      } else {
+        std::memcpy(face.corners, at + FACE_HEAD, kept * CORNER_BYTES);
+      }
+      face.cornerCount = static_cast<uint8_t>(kept);
+      if (corners > MAX_FACE_CORNERS) r.result.oversizedFaces += 1;
+      std::memcpy(&face.group, at + FACE_HEAD + corners * CORNER_BYTES, 4);
+      m.faces[f] = face;
+      at += bytes;
     }
-    face.cornerCount = std::min<uint8_t>(corners, MAX_FACE_CORNERS);
-    if (corners > MAX_FACE_CORNERS) r.result.oversizedFaces += 1;
-    r.in.I32(face.group);
+    r.in.Skip(static_cast<size_t>(at - start));
   }
+  // A face cut short: field by field up to the cut.
+  for (; f < m.faces.size() && r.in.Ok(); ++f) {
+    Face face;
+    ReadFaceFields(r, face);
+    m.faces[f] = face;
+  }
+  if (f < m.faces.size()) std::memset(static_cast<void*>(m.faces.data() + f), 0, (m.faces.size() - f) * sizeof(Face));
 }
 
 void ReadTextures(Reader& r) {

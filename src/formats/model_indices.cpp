@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace kq {
@@ -14,6 +15,23 @@ void EnsureOneEntry(RecordArray<T>& array) {
 }
 
 uint16_t Within(uint16_t index, size_t size) { return index < size ? index : 0; }
+
+// Two corners' indices side by side; a face's four corners are two of these.
+typedef uint16_t CornerPairIndices __attribute__((vector_size(16)));
+static_assert(2 * sizeof(CornerPairIndices) == sizeof(Face::corners));
+
+CornerPairIndices RepeatedCorner(uint16_t vertex, uint16_t normal, uint16_t color, uint16_t uv) {
+  return CornerPairIndices{vertex, normal, color, uv, vertex, normal, color, uv};
+}
+
+bool Within(const Face& face, const CornerPairIndices& highest) {
+  CornerPairIndices pairs[2];
+  std::memcpy(pairs, face.corners, sizeof pairs);
+  const CornerPairIndices beyond = (pairs[0] > highest) | (pairs[1] > highest);
+  uint64_t words[2];
+  std::memcpy(words, &beyond, sizeof words);
+  return (words[0] | words[1]) == 0;
+}
 
 int32_t ClampCount(int32_t count, size_t limit) {
   return static_cast<int32_t>(std::clamp<int64_t>(count, 0, static_cast<int64_t>(limit)));
@@ -39,8 +57,21 @@ void ClampModelIndices(ModelRecord& record) {
   record.colorCount = static_cast<uint16_t>(std::min<size_t>(record.colorCount, record.colors.size()));
   record.uvCount = static_cast<uint16_t>(std::min<size_t>(record.uvCount, record.uvs.size()));
 
+  // Most faces are within every limit and are only read: their 16 indices are checked at once
+  // against the highest index of each array. With an empty array every face takes the plain pass.
+  const bool anyEmpty = record.positions.empty() || record.normals.empty() || record.colors.empty() ||
+                        record.uvs.empty() || vertexLimit == 0;
+  const auto highest = [](size_t size) { return static_cast<uint16_t>(std::min<size_t>(size, 0x10000) - 1); };
+  const CornerPairIndices highestIndex = anyEmpty ? CornerPairIndices{} : RepeatedCorner(highest(vertexLimit),
+                                                                                 highest(record.normals.size()),
+                                                                                 highest(record.colors.size()),
+                                                                                 highest(record.uvs.size()));
   for (int32_t f = 0; f < record.faceCount; ++f) {
     Face& face = record.faces[f];
+    if (!anyEmpty && face.cornerCount <= MAX_FACE_CORNERS &&
+        static_cast<uint32_t>(face.group) < static_cast<uint32_t>(MAX_GROUPS) && Within(face, highestIndex)) {
+      continue;
+    }
     if (face.cornerCount > MAX_FACE_CORNERS) face.cornerCount = MAX_FACE_CORNERS;
     for (FaceCorner& corner : face.corners) {
       corner.vertex = Within(corner.vertex, vertexLimit);

@@ -1,6 +1,6 @@
-// Blocks of the record allocator: small ones zeroed from the heap, a new record's arrays as the
-// pieces of one mapping that already holds their contents, pooled and reset by the system when the
-// record lets them go, so making a full-capacity record writes nothing and costs one reset.
+// Blocks of the record allocator: small ones from the heap (zeroed unless their maker fills them), a new
+// record's arrays as the pieces of one mapping that already holds their contents, pooled and reset
+// when the record lets them go, so making a full-capacity record writes nothing and costs one reset.
 #include "formats/record_storage.h"
 
 #include <sys/mman.h>
@@ -84,6 +84,7 @@ struct BlockState {
 };
 
 thread_local BlockState state;
+thread_local int unzeroedDepth = 0;  // live UnzeroedBlocks on this thread
 
 bool SameLayout(const Layout& layout, std::span<const PrefilledPiece> pieces) {
   if (layout.pieceCount != static_cast<int>(pieces.size())) return false;
@@ -93,12 +94,15 @@ bool SameLayout(const Layout& layout, std::span<const PrefilledPiece> pieces) {
   return true;
 }
 
-void WriteContents(char* piece, const PrefilledPiece& layout) {
-  if (layout.contents != BlockContents::SkinBound) return;
+// The contents of a piece's first `bytes` bytes (zeros need writing only when `zeros` is set).
+void WriteContents(char* piece, const PrefilledPiece& layout, size_t bytes, bool zeros) {
+  if (layout.contents != BlockContents::SkinBound) {
+    if (zeros) std::memset(piece, 0, bytes);
+    return;
+  }
   VertexSkin bound;
   bound.autoBind = 1;
-  const size_t entries = layout.bytes / sizeof(VertexSkin);
-  for (size_t i = 0; i < entries; ++i) std::memcpy(piece + i * sizeof(VertexSkin), &bound, sizeof bound);
+  for (size_t at = 0; at < bytes; at += sizeof bound) std::memcpy(piece + at, &bound, std::min(sizeof bound, bytes - at));
 }
 
 // Called with the pool locked: the layout's index, made on first use; -1 when none can be made.
@@ -124,7 +128,10 @@ int LayoutOf(Pool& pool, std::span<const PrefilledPiece> pieces, const size_t* o
       close(fd);
       return -1;
     }
-    for (size_t i = 0; i < pieces.size(); ++i) WriteContents(static_cast<char*>(image) + offsets[i], pieces[i]);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      const size_t whole = pieces[i].bytes / sizeof(VertexSkin) * sizeof(VertexSkin);
+      WriteContents(static_cast<char*>(image) + offsets[i], pieces[i], whole, false);
+    }
     munmap(image, mappedBytes);
     layout.fd = fd;
   }
@@ -160,12 +167,28 @@ char* TakeMapped(std::span<const PrefilledPiece> pieces, const size_t* offsets, 
   return block.base;
 }
 
+// A block's pieces back to their first contents: each piece's first page, where small models do all
+// their writing, is written over and so stays in place (the next record does not fault it in again);
+// the pages after it are discarded, which brings back zeros or the layout file's bytes.
+bool Reset(const Layout& layout, char* base) {
+  size_t offset = 0;
+  for (int i = 0; i < layout.pieceCount; ++i) {
+    const size_t bytes = PageRounded(layout.pieces[i].bytes);
+    char* piece = base + offset;
+    const size_t first = std::min(PageSize(), layout.pieces[i].bytes);
+    if (bytes > PageSize() && madvise(piece + PageSize(), bytes - PageSize(), MADV_DONTNEED) != 0) return false;
+    WriteContents(piece, layout.pieces[i], first, true);
+    offset += bytes;
+  }
+  return true;
+}
+
 // Called with the pool locked: a live block none of whose pieces is in use any more goes back to the
-// pool with its pages discarded (which brings back zeros or the layout file's bytes), or is unmapped.
+// pool reset to its first contents, or is unmapped.
 void Release(Pool& pool, int live) {
   const MappedBlock block = pool.live[live];
   pool.live[live] = pool.live[--pool.liveCount];
-  if (pool.freeCount < POOL_CAPACITY && madvise(block.base, block.mappedBytes, MADV_DONTNEED) == 0) {
+  if (pool.freeCount < POOL_CAPACITY && Reset(pool.layouts[block.layout], block.base)) {
     pool.free[pool.freeCount++] = block;
   } else {
     munmap(block.base, block.mappedBytes);
@@ -210,7 +233,7 @@ void* Allocate(size_t bytes) {
     }
   }
   if (bytes > static_cast<size_t>(-1) - sizeof(HeapHeader)) throw std::bad_alloc();
-  void* raw = std::calloc(1, sizeof(HeapHeader) + bytes);
+  void* raw = unzeroedDepth > 0 ? std::malloc(sizeof(HeapHeader) + bytes) : std::calloc(1, sizeof(HeapHeader) + bytes);
   if (raw == nullptr) throw std::bad_alloc();
   auto* header = static_cast<HeapHeader*>(raw);
   header->bytes = bytes;
@@ -225,6 +248,9 @@ void Free(void* block, size_t bytes) {
 }
 
 }  // namespace record_storage
+
+UnzeroedBlocks::UnzeroedBlocks() { ++unzeroedDepth; }
+UnzeroedBlocks::~UnzeroedBlocks() { --unzeroedDepth; }
 
 PrefilledBlock::PrefilledBlock(std::span<const PrefilledPiece> pieces) {
   state = BlockState{};

@@ -25,6 +25,17 @@ void Free(void* block, size_t bytes);
 
 }  // namespace record_storage
 
+// While alive, heap blocks of the record allocator on this thread are handed out as they come,
+// not zeroed: for arrays their maker overwrites whole (a reader copying a file's array) and zeroes
+// itself where the file falls short.
+class UnzeroedBlocks {
+ public:
+  UnzeroedBlocks();
+  ~UnzeroedBlocks();
+  UnzeroedBlocks(const UnzeroedBlocks&) = delete;
+  UnzeroedBlocks& operator=(const UnzeroedBlocks&) = delete;
+};
+
 // One piece of a PrefilledBlock: an array's size in bytes and what it holds to begin with.
 struct PrefilledPiece {
   size_t bytes = 0;
@@ -34,8 +45,8 @@ constexpr int MAX_PREFILLED_PIECES = 8;
 
 // While alive, allocations through RecordAllocator of exactly the pieces' sizes, made in the
 // pieces' order, take the pieces of one block that already holds their contents: mapped pages that
-// cost nothing until written and that go back to a pool, reset by the system in one step, once
-// every piece has been freed. Only pieces of at least 64 KiB each are mapped. Taken(i) says
+// cost nothing until written and that go back to a pool once every piece has been freed, reset
+// there: each piece's first page written back, the pages after it discarded by the system. Only pieces of at least 64 KiB each are mapped. Taken(i) says
 // whether piece i came from the block; when it did not, it is zeroed heap memory and the caller
 // writes other contents itself.
 class PrefilledBlock {
@@ -49,9 +60,10 @@ class PrefilledBlock {
 
 // An allocator of zeroed blocks whose value-initialisation writes nothing: every element type
 // of a record array is all zero bytes when value-initialised, and every block starts zeroed (or
-// prefilled), so a new array of any size costs no writes. The one thing this gives up: growing an
-// array with resize() after shrinking it keeps the old bytes in the regrown part. Record arrays
-// are sized once per load and never shrunk.
+// prefilled, or is made under UnzeroedBlocks by a caller that writes it all), so a new array of any
+// size costs no writes. The one thing this gives up: growing an array with resize() after
+// shrinking it keeps the old bytes in the regrown part. Record arrays are sized once per load and
+// never shrunk.
 template <class T>
 struct RecordAllocator {
   using value_type = T;

@@ -3,75 +3,146 @@
 
 #include <algorithm>
 #include <cmath>
-
-#include <immintrin.h>
+#include <limits>
 
 #include "base/matrix_math.h"
 
 namespace kq {
 namespace {
 
-// Vertex counts are 16-bit, so this covers every record, whatever its allocation.
-constexpr size_t BINDING_SCRATCH_SIZE = std::max<size_t>(MAX_VERTICES, 65536);
 constexpr float NO_BONE_DISTANCE = 99999.9f;
+constexpr int NO_BONE = 1;  // what a vertex with no bone nearer than NO_BONE_DISTANCE gets
 
 int BonesInUse(const ModelRecord& record) { return std::clamp(record.boneCount, 0, MAX_BONES); }
 
-// The candidate centres (bones 1 and up) four to a group, x, y and z apart; lanes past the last
-// bone hold NaN, which is never nearer than anything.
-struct LaneCentres {
-  int groups = 0;
-  alignas(16) float x[MAX_BONES + 3];
-  alignas(16) float y[MAX_BONES + 3];
-  alignas(16) float z[MAX_BONES + 3];
+bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// The candidate centres (bones 1 and up) sorted along the axis of their widest spread, with the
+// bounds of all of them. A centre with a coordinate that is not finite is left out: its distance
+// from a finite point is infinite or NaN, never nearer than NO_BONE_DISTANCE. `axis` 0, 1, 2: x, y, z.
+struct SortedCentres {
+  int count = 0;
+  int axis = 0;
+  float low[3] = {};
+  float high[3] = {};
+  float key[MAX_BONES] = {};  // the sort axis coordinate
+  Vec3 centre[MAX_BONES];
+  int32_t bone[MAX_BONES] = {};
 };
 
-LaneCentres CentresOf(const ModelRecord& record, int bones) {
-  LaneCentres centres;
-  const int candidates = std::max(bones - 1, 0);
-  centres.groups = (candidates + 3) / 4;
-  for (int i = 0; i < 4 * centres.groups; ++i) {
-    const bool real = i < candidates;
-    const Vec3& c = record.boneCenters[real ? i + 1 : 0];
-    centres.x[i] = real ? c.x : std::nanf("");
-    centres.y[i] = real ? c.y : std::nanf("");
-    centres.z[i] = real ? c.z : std::nanf("");
+float Axis(const Vec3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+
+SortedCentres SortCentres(const ModelRecord& record, int bones) {
+  SortedCentres sorted;
+  for (int b = 1; b < bones; ++b) {
+    const Vec3& c = record.boneCenters[b];
+    if (!Finite(c)) continue;
+    const int n = sorted.count++;
+    sorted.centre[n] = c;
+    sorted.bone[n] = b;
+    for (int a = 0; a < 3; ++a) {
+      const float value = Axis(c, a);
+      sorted.low[a] = n == 0 ? value : std::min(sorted.low[a], value);
+      sorted.high[a] = n == 0 ? value : std::max(sorted.high[a], value);
+    }
   }
-  return centres;
+  float widest = -1.0f;
+  for (int a = 0; a < 3; ++a) {
+    const float spread = sorted.high[a] - sorted.low[a];
+    if (spread > widest) {
+      widest = spread;
+      sorted.axis = a;
+    }
+  }
+  for (int n = 0; n < sorted.count; ++n) sorted.key[n] = Axis(sorted.centre[n], sorted.axis);
+  // Insertion sort by key: at most 127 entries, mostly in order already for chained skeletons.
+  for (int n = 1; n < sorted.count; ++n) {
+    const float key = sorted.key[n];
+    const Vec3 centre = sorted.centre[n];
+    const int32_t bone = sorted.bone[n];
+    int at = n;
+    for (; at > 0 && sorted.key[at - 1] > key; --at) {
+      sorted.key[at] = sorted.key[at - 1];
+      sorted.centre[at] = sorted.centre[at - 1];
+      sorted.bone[at] = sorted.bone[at - 1];
+    }
+    sorted.key[at] = key;
+    sorted.centre[at] = centre;
+    sorted.bone[at] = bone;
+  }
+  return sorted;
 }
 
-// The strictly nearest centre in ascending bone order, as a plain scan over the bones finds it:
-// each lane keeps the first of its nearest bones, and of the lanes' results the nearest wins, the
-// lower bone on a tie. The distance sums its three terms in the scan's order.
-void NearestCentre(const Vec3& p, const LaneCentres& centres, float& bestDistance, int32_t& bestBone) {
-  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-  const __m128 px = _mm_set1_ps(p.x);
-  const __m128 py = _mm_set1_ps(p.y);
-  const __m128 pz = _mm_set1_ps(p.z);
-  __m128 best = _mm_set1_ps(bestDistance);
-  __m128i bone = _mm_set1_epi32(bestBone);
-  __m128i candidate = _mm_setr_epi32(1, 2, 3, 4);
-  const __m128i step = _mm_set1_epi32(4);
-  for (int g = 0; g < centres.groups; ++g) {
-    const __m128 dx = _mm_and_ps(_mm_sub_ps(px, _mm_load_ps(centres.x + 4 * g)), magnitude);
-    const __m128 dy = _mm_and_ps(_mm_sub_ps(py, _mm_load_ps(centres.y + 4 * g)), magnitude);
-    const __m128 dz = _mm_and_ps(_mm_sub_ps(pz, _mm_load_ps(centres.z + 4 * g)), magnitude);
-    const __m128 distance = _mm_add_ps(_mm_add_ps(dx, dy), dz);
-    const __m128 nearer = _mm_cmplt_ps(distance, best);
-    best = _mm_or_ps(_mm_and_ps(nearer, distance), _mm_andnot_ps(nearer, best));
-    const __m128i take = _mm_castps_si128(nearer);
-    bone = _mm_or_si128(_mm_and_si128(take, candidate), _mm_andnot_si128(take, bone));
-    candidate = _mm_add_epi32(candidate, step);
+// The city-block distance, its terms summed in x, y, z order.
+float Distance(const Vec3& p, const Vec3& c) {
+  return std::fabs(p.x - c.x) + std::fabs(p.y - c.y) + std::fabs(p.z - c.z);
+}
+
+// The bone a plain scan over bones 1 and up finds: the first strictly nearest one, bone 1 when none
+// is nearer than NO_BONE_DISTANCE. That is the least (distance, bone) pair among the centres and
+// (NO_BONE_DISTANCE, NO_BONE), so the centres can be visited in any order. They are visited outwards
+// from the point along the sort axis; each side ends once a lower bound of its distances exceeds the
+// best one. The bound is the distance with the other two axes' terms replaced by the point's gaps to
+// the centres' bounds: each term is no larger than the true one, and a rounded sum of non-negative
+// terms never shrinks when a term grows, so the bound never exceeds a computed distance.
+// `hint` is where the previous point's search started: points come in spatial runs, so the start is
+// usually found in a step or two from there.
+template <int AXIS>
+int32_t NearestBone(const Vec3& p, const SortedCentres& sorted, int& hint) {
+  if (!Finite(p)) return NO_BONE;
+  const float point[3] = {p.x, p.y, p.z};
+  float gap[3] = {};
+  for (int a = 0; a < 3; ++a) {
+    if (point[a] < sorted.low[a]) gap[a] = sorted.low[a] - point[a];
+    if (point[a] > sorted.high[a]) gap[a] = point[a] - sorted.high[a];
   }
-  alignas(16) float distances[4];
-  alignas(16) int32_t bonesOf[4];
-  _mm_store_ps(distances, best);
-  _mm_store_si128(reinterpret_cast<__m128i*>(bonesOf), bone);
-  for (int lane = 0; lane < 4; ++lane) {
-    if (distances[lane] < bestDistance || (distances[lane] == bestDistance && bonesOf[lane] < bestBone)) {
-      bestDistance = distances[lane];
-      bestBone = bonesOf[lane];
+  const float firstTwo = gap[0] + gap[1];
+  auto bound = [&](float along) {
+    if constexpr (AXIS == 0) return along + gap[1] + gap[2];
+    if constexpr (AXIS == 1) return gap[0] + along + gap[2];
+    return firstTwo + along;
+  };
+  const float at = point[AXIS];
+  int right = std::clamp(hint, 0, sorted.count);
+  while (right < sorted.count && sorted.key[right] < at) ++right;
+  while (right > 0 && !(sorted.key[right - 1] < at)) --right;
+  hint = right;
+  int left = right - 1;
+  float best = NO_BONE_DISTANCE;
+  int32_t bestBone = NO_BONE;
+  constexpr float NONE_LEFT = std::numeric_limits<float>::infinity();
+  float rightBound = right < sorted.count ? bound(sorted.key[right] - at) : NONE_LEFT;
+  float leftBound = left >= 0 ? bound(at - sorted.key[left]) : NONE_LEFT;
+  for (;;) {
+    int n = 0;
+    if (rightBound <= leftBound) {
+      if (!(rightBound <= best)) break;
+      n = right++;
+      rightBound = right < sorted.count ? bound(sorted.key[right] - at) : NONE_LEFT;
+    } else {
+      if (!(leftBound <= best)) break;
+      n = left--;
+      leftBound = left >= 0 ? bound(at - sorted.key[left]) : NONE_LEFT;
     }
+    const float distance = Distance(p, sorted.centre[n]);
+    const int32_t bone = sorted.bone[n];
+    if (distance < best || (distance == best && bone < bestBone)) {
+      best = distance;
+      bestBone = bone;
+    }
+  }
+  return bestBone;
+}
+
+template <int AXIS>
+void BindAll(ModelRecord& record, size_t vertices, const SortedCentres& sorted) {
+  int hint = 0;
+  for (size_t v = 0; v < vertices; ++v) {
+    VertexSkin& skin = record.skin[v];
+    if (skin.autoBind != 1) continue;
+    skin.bone1 = static_cast<uint16_t>(NearestBone<AXIS>(record.positions[v], sorted, hint));
+    skin.bone2 = 0;
+    skin.weight = 1.0f;
   }
 }
 
@@ -99,7 +170,7 @@ Vec3 RestPivot(const SlotResources& resources, int bone) {
   return TransformPoint(Vec3{}, resources.restMatrices[bone]);
 }
 
-void BindVerticesToBones(ModelRecord& record, const SlotResources& resources, BindingScratch& scratch) {
+void BindVerticesToBones(ModelRecord& record, const SlotResources& resources) {
   int bones = BonesInUse(record);
   for (int b = 0; b < bones; ++b) {
     record.boneCenters[b] = RestPivot(resources, b);
@@ -120,27 +191,19 @@ void BindVerticesToBones(ModelRecord& record, const SlotResources& resources, Bi
     centre = {centre.x / divisor, centre.y / divisor, centre.z / divisor};
   }
 
-  if (scratch.bestBone.empty()) {
-    scratch.bestBone.assign(BINDING_SCRATCH_SIZE, 0);
-    scratch.bestDistance.assign(BINDING_SCRATCH_SIZE, 0.0f);
-  }
-  size_t vertices = std::min({static_cast<size_t>(record.vertexCount), record.positions.size(),
-                              record.skin.size(), scratch.bestBone.size()});
-  for (size_t v = 0; v < vertices; ++v) {
-    scratch.bestBone[v] = 1;
-    scratch.bestDistance[v] = NO_BONE_DISTANCE;
-  }
-  const LaneCentres centres = CentresOf(record, bones);
-  for (size_t v = 0; v < vertices; ++v) {
-    if (record.skin[v].autoBind != 1) continue;
-    NearestCentre(record.positions[v], centres, scratch.bestDistance[v], scratch.bestBone[v]);
-  }
-  for (size_t v = 0; v < vertices; ++v) {
-    VertexSkin& skin = record.skin[v];
-    if (skin.autoBind != 1) continue;
-    skin.bone1 = static_cast<uint16_t>(scratch.bestBone[v]);
-    skin.bone2 = 0;
-    skin.weight = 1.0f;
+  const size_t vertices =
+      std::min({static_cast<size_t>(record.vertexCount), record.positions.size(), record.skin.size()});
+  const SortedCentres sorted = SortCentres(record, bones);
+  switch (sorted.axis) {
+    case 0:
+      BindAll<0>(record, vertices, sorted);
+      break;
+    case 1:
+      BindAll<1>(record, vertices, sorted);
+      break;
+    default:
+      BindAll<2>(record, vertices, sorted);
+      break;
   }
 }
 

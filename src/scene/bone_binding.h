@@ -18,6 +18,6 @@ Vec3 RestPivot(const SlotResources& resources, int bone);
 
 // Binds every vertex marked autoBind to the bone (never the root) whose centre (the average of
 // its pivot and its direct children's pivots) is nearest in city-block distance.
-void BindVerticesToBones(ModelRecord& record, const SlotResources& resources, BindingScratch& scratch);
+void BindVerticesToBones(ModelRecord& record, const SlotResources& resources);
 
 }  // namespace kq

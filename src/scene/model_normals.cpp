@@ -35,39 +35,39 @@ bool CornersInRange(const Face& face, size_t vertexLimit) {
 
 }  // namespace
 
+// Each face's normal is added to its corners' vertices as soon as it is made: the sums take the faces
+// in the same order as a pass of their own would.
 void ComputeNormals(ModelRecord& record) {
   size_t faceLimit = std::min(static_cast<size_t>(std::max(record.faceCount, 0)), record.faces.size());
   size_t vertexLimit = std::min(record.positions.size(), record.vertexNormals.size());
-  for (size_t f = 0; f < faceLimit; ++f) {
-    Face& face = record.faces[f];
-    if (!TakesPart(face) || !CornersInRange(face, vertexLimit)) continue;
-    const Vec3& p0 = record.positions[face.corners[0].vertex];
-    const Vec3& p1 = record.positions[face.corners[1].vertex];
-    const Vec3& p2 = record.positions[face.corners[2].vertex];
-    face.normal = Normalize(Cross(Subtract(p1, p0), Subtract(p2, p1)));
-  }
-
   size_t vertexCount = std::min<size_t>(record.vertexCount, record.vertexNormals.size());
   std::vector<int32_t> counters(vertexCount, 0);
   for (size_t v = 0; v < vertexCount; ++v) record.vertexNormals[v] = {};
+  const Vec3* positions = record.positions.data();
+  Vec3* sums = record.vertexNormals.data();
   for (size_t f = 0; f < faceLimit; ++f) {
-    const Face& face = record.faces[f];
+    Face& face = record.faces[f];
     if (!TakesPart(face) || !CornersInRange(face, vertexLimit)) continue;
+    const Vec3& p0 = positions[face.corners[0].vertex];
+    const Vec3& p1 = positions[face.corners[1].vertex];
+    const Vec3& p2 = positions[face.corners[2].vertex];
+    const Vec3 normal = Normalize(Cross(Subtract(p1, p0), Subtract(p2, p1)));
+    face.normal = normal;
     int corners = std::min<int>(face.cornerCount, MAX_FACE_CORNERS);
     for (int c = 0; c < corners; ++c) {
       uint16_t v = face.corners[c].vertex;
       if (v >= vertexCount) continue;
-      Vec3& sum = record.vertexNormals[v];
-      sum.x += face.normal.x;
-      sum.y += face.normal.y;
-      sum.z += face.normal.z;
+      Vec3& sum = sums[v];
+      sum.x += normal.x;
+      sum.y += normal.y;
+      sum.z += normal.z;
       counters[v] += 1;
     }
   }
   for (size_t v = 0; v < vertexCount; ++v) {
     if (counters[v] < 2) continue;
     float divisor = static_cast<float>(counters[v]);
-    Vec3& sum = record.vertexNormals[v];
+    Vec3& sum = sums[v];
     sum = {sum.x / divisor, sum.y / divisor, sum.z / divisor};
   }
 }

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "base/math_types.h"
 #include "base/message.h"
@@ -23,12 +22,6 @@ struct ModelSlot {
   std::unique_ptr<SlotResources> resources;
 };
 
-// Scratch of automatic bone binding, shared by all slots: made on first use, kept for the run.
-struct BindingScratch {
-  std::vector<int32_t> bestBone;
-  std::vector<float> bestDistance;
-};
-
 // Called with a slot's resources just before the slot lets go of them, so that the device objects
 // they name are released at that very point. Unset: nothing is released (no device).
 struct SlotReleaseHook {
@@ -41,7 +34,6 @@ struct ModelSlotTable {
   SlotReleaseHook releaseHook;
   // Read and cleared by every record creation: set, the next record is made with full capacity.
   bool fullCapacityNext = false;
-  BindingScratch bindingScratch;
 };
 
 // Operations addressed by slot number (scripts and movies pass truncated floats). Model3_Init

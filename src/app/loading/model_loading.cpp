@@ -71,7 +71,7 @@ bool LoadModelFile(AppState& app, int slot, std::string_view fileName) {
   if (entry.record) {
     if (entry.resources) BuildSlotRestMatrices(*entry.record, *entry.resources);
     ClampModelIndices(*entry.record);
-    if (entry.resources) BindVerticesToBones(*entry.record, *entry.resources, app.models->bindingScratch);
+    if (entry.resources) BindVerticesToBones(*entry.record, *entry.resources);
     entry.record->slotIndex = target;
   }
   RestartFrameClock(app.frame, *app.clock);

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <span>
+#include <vector>
 #include <string>
 
 #include "app/app_state.h"
@@ -149,6 +152,76 @@ TEST_F(KqpDamageTest, FileCutAtAnyLengthStaysWithinTheTables) {
       const ModelRecord& r = LoadBytes(cut);
       ExpectWithinTables(r, std::to_string(c.version) + " cut at " + std::to_string(length));
       if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
+// Leaves freed heap blocks of many sizes full of non-zero bytes for the next allocations to take.
+void DirtyHeap() {
+  std::vector<void*> blocks;
+  for (size_t bytes = 8; bytes <= 1024; bytes += 8) {
+    for (int k = 0; k < 4; ++k) {
+      void* block = std::malloc(bytes);
+      std::memset(block, 0xA5, bytes);
+      blocks.push_back(block);
+    }
+  }
+  for (void* block : blocks) std::free(block);
+}
+
+// Every field of a record's geometry, skin and faces, as raw bits.
+std::vector<std::vector<uint32_t>> GeometryFields(const ModelRecord& r) {
+  auto bits = [](float value) {
+    uint32_t word = 0;
+    std::memcpy(&word, &value, sizeof word);
+    return word;
+  };
+  std::vector<std::vector<uint32_t>> fields(6);
+  for (const Vec3& p : r.positions) fields[0].insert(fields[0].end(), {bits(p.x), bits(p.y), bits(p.z)});
+  for (const Vec3& n : r.normals) fields[1].insert(fields[1].end(), {bits(n.x), bits(n.y), bits(n.z)});
+  for (const Color4& c : r.colors) fields[2].insert(fields[2].end(), {bits(c.r), bits(c.g), bits(c.b), bits(c.a)});
+  for (const TexCoord& t : r.uvs) fields[3].insert(fields[3].end(), {bits(t.u), bits(t.v)});
+  for (const VertexSkin& k : r.skin) {
+    fields[4].insert(fields[4].end(), {k.bone1, k.bone2, bits(k.weight), static_cast<uint32_t>(k.autoBind)});
+  }
+  for (const Face& f : r.faces) {
+    fields[5].insert(fields[5].end(), {static_cast<uint32_t>(f.used), f.cornerCount});
+    for (const FaceCorner& c : f.corners) fields[5].insert(fields[5].end(), {c.vertex, c.normal, c.color, c.uv});
+    fields[5].insert(fields[5].end(),
+                     {static_cast<uint32_t>(f.group), bits(f.normal.x), bits(f.normal.y), bits(f.normal.z)});
+  }
+  return fields;
+}
+
+TEST(KqpCut, EveryArrayFieldIsTheWholeFilesOrZeroWhateverTheHeapHeld) {
+  for (int32_t version : {2005000, 2004002, 2003030, 2002100, 2002000, 2001060, 2001010, 2000080}) {
+    KqpModel m = testing::MakeKqpQuad(version);
+    m.normals = {{0.5f, 0.25f, -1.0f}, {1, 2, 3}};
+    m.colors = {{10, 20, 30, 255}, {1, 2, 3, 4}};
+    m.skin.assign(4, testing::KqpSkin{1, 2, 0.5f, 1});
+    testing::KqpFace triangle;
+    triangle.corners = {{1, 1, 1, 1}, {2, 1, 1, 2}, {3, 1, 1, 3}};
+    testing::KqpFace hexagon;
+    for (uint16_t c = 0; c < 6; ++c) hexagon.corners.push_back({static_cast<uint16_t>(c % 4), 1, 1, 1});
+    m.faces.push_back(triangle);
+    m.faces.push_back(hexagon);
+    const std::vector<uint8_t> bytes = testing::WriteKqp(m);
+    KqpReadResult whole = ReadKqp(bytes, "whole.kqp", RecordMode::Plain);
+    ASSERT_TRUE(whole.record);
+    const auto wholeFields = GeometryFields(*whole.record);
+    ASSERT_EQ(whole.record->faces.size(), 3u);
+    for (size_t length = 0; length <= bytes.size(); ++length) {
+      SCOPED_TRACE(std::to_string(version) + " cut at " + std::to_string(length));
+      DirtyHeap();
+      KqpReadResult cut = ReadKqp(std::span<const uint8_t>(bytes.data(), length), "cut.kqp", RecordMode::Plain);
+      ASSERT_TRUE(cut.record);
+      const auto cutFields = GeometryFields(*cut.record);
+      for (size_t a = 0; a < cutFields.size(); ++a) {
+        ASSERT_TRUE(cutFields[a].empty() || cutFields[a].size() == wholeFields[a].size()) << "array " << a;
+        for (size_t i = 0; i < cutFields[a].size(); ++i) {
+          ASSERT_TRUE(cutFields[a][i] == 0 || cutFields[a][i] == wholeFields[a][i]) << "array " << a << " field " << i;
+        }
+      }
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "base/cp932.h"
@@ -186,13 +187,12 @@ struct BindingFixture {
   }
   void Bind() {
     BuildSlotRestMatrices(*record, resources);
-    BindVerticesToBones(*record, resources, scratch);
+    BindVerticesToBones(*record, resources);
   }
   int BoneOf(int v) const { return record->skin[v].bone1; }
 
   std::unique_ptr<ModelRecord> record;
   SlotResources resources;
-  BindingScratch scratch;
 };
 
 // The nearest centre by a plain scan over the bones in ascending order, strictly nearer only.
@@ -237,6 +237,49 @@ TEST(BoneBinding, EveryBoneCountBindsAsAScanInBoneOrderWould) {
       mismatches += f.BoneOf(static_cast<int>(v)) != ScanNearest(*f.record, positions[v]);
     }
     EXPECT_EQ(mismatches, 0);
+  }
+}
+
+TEST(BoneBinding, SkeletonsSpreadAlongAnyAxisBindAsAScanInBoneOrderWould) {
+  // Chained bones spread mostly along one axis, with duplicates, far-away and non-finite pivots
+  // among them; vertices around and beyond them, on exact ties, huge and not finite.
+  const float inf = std::numeric_limits<float>::infinity();
+  for (int axis = 0; axis < 3; ++axis) {
+    for (int bones : {2, 7, 40, 128}) {
+      SCOPED_TRACE("axis " + std::to_string(axis) + " bones " + std::to_string(bones));
+      BindingFixture f;
+      f.record->boneCount = bones;
+      uint32_t seed = 777u * static_cast<uint32_t>(axis + 1) + static_cast<uint32_t>(bones);
+      auto next = [&seed](int range) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(static_cast<int>((seed >> 8) % static_cast<uint32_t>(2 * range + 1)) - range);
+      };
+      for (int b = 1; b < bones; ++b) {
+        float offset[3] = {next(1), next(1), next(1)};
+        offset[axis] = next(4);
+        const int parent = b > 2 && b % 5 != 0 ? b - 1 - static_cast<int>(seed % 2) : 0;
+        f.Bone(b, parent, {offset[0], offset[1], offset[2]});
+      }
+      if (bones > 10) {
+        f.Bone(5, 0, {std::nanf(""), 0, 0});
+        f.Bone(9, 0, {0, inf, 0});
+        f.Bone(10, 0, {0, 0, 3e38f});
+      }
+      std::vector<Vec3> positions;
+      for (int v = 0; v < 400; ++v) positions.push_back({0.5f * next(40), 0.5f * next(40), 0.5f * next(40)});
+      positions.push_back({inf, 0, 0});
+      positions.push_back({0, -inf, 0});
+      positions.push_back({0, 0, std::nanf("")});
+      positions.push_back({-3e38f, 0, 3e38f});
+      positions.push_back({0, 1e5f, 0});
+      f.Vertices(positions);
+      f.Bind();
+      int mismatches = 0;
+      for (size_t v = 0; v < positions.size(); ++v) {
+        mismatches += f.BoneOf(static_cast<int>(v)) != ScanNearest(*f.record, positions[v]);
+      }
+      EXPECT_EQ(mismatches, 0);
+    }
   }
 }
 
