@@ -42,6 +42,15 @@ class StagingBuilder {
     if (count_ < static_cast<int>(state_.staging.size()))
       state_.staging[static_cast<size_t>(count_++)] = vertex;
   }
+  // Makes room for `count` more vertices as Reserve does and hands them out to be written, in
+  // order; null when even an empty buffer cannot hold them.
+  StagingVertex* Append(int count) {
+    Reserve(count);
+    if (count < 0 || count_ + count > static_cast<int>(state_.staging.size())) return nullptr;
+    StagingVertex* at = state_.staging.data() + count_;
+    count_ += count;
+    return at;
+  }
   int Count() const { return count_; }
   const StagingVertex& At(int index) const { return state_.staging[static_cast<size_t>(index)]; }
   // Draws whatever is gathered and empties the buffer.
