@@ -149,6 +149,7 @@ bool GlDevice::Initialise(const PresentParameters& parameters, std::string& erro
   if (clipControl_) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
   glGenVertexArrays(1, &vertexArray_);
   glGenBuffers(1, &streamBuffer_);
+  glGenBuffers(1, &streamIndices_);
   glGenSamplers(1, &sampler_);
   glBindVertexArray(vertexArray_);
   glUseProgram(program_.program);
@@ -173,6 +174,7 @@ GlDevice::~GlDevice() {
   for (auto& [handle, texture] : textures_) glDeleteTextures(1, &texture.name);
   if (sampler_ != 0) glDeleteSamplers(1, &sampler_);
   if (streamBuffer_ != 0) glDeleteBuffers(1, &streamBuffer_);
+  if (streamIndices_ != 0) glDeleteBuffers(1, &streamIndices_);
   if (vertexArray_ != 0) glDeleteVertexArrays(1, &vertexArray_);
   for (auto& [key, variant] : variants_) DestroyGlProgram(variant);
   DestroyGlProgram(program_);
@@ -797,6 +799,30 @@ void GlDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, cons
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), vertices, GL_STREAM_DRAW);
   BindAttributes(layout, 0, stride);
   glDrawArrays(PrimitiveMode(type), 0, static_cast<GLsizei>(count));
+}
+
+void GlDevice::DrawIndexedTrianglesUP(uint32_t primitiveCount, const uint16_t* indices, uint32_t vertexCount,
+                                      const void* vertices, uint32_t stride) {
+  VertexLayout layout = DescribeFvf(state_.fvf);
+  uint64_t count = PrimitiveVertexCount(PrimitiveType::TriangleList, primitiveCount);
+  state_.streamBuffer = 0;
+  state_.streamOffset = 0;
+  state_.streamStride = 0;
+  if (!layout.valid || count == 0 || indices == nullptr || vertices == nullptr || vertexCount == 0 ||
+      stride < static_cast<uint32_t>(layout.size))
+    return;
+  uint64_t bytes = uint64_t{vertexCount} * stride;
+  if (bytes > MAX_DEVICE_BUFFER_BYTES || count * 2 > MAX_DEVICE_BUFFER_BYTES) return;
+  uint32_t largest = 0;
+  for (uint64_t i = 0; i < count; ++i) largest = indices[i] > largest ? indices[i] : largest;
+  if (largest >= vertexCount) return;
+  PrepareDraw(layout);
+  glBindBuffer(GL_ARRAY_BUFFER, streamBuffer_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), vertices, GL_STREAM_DRAW);
+  BindAttributes(layout, 0, stride);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, streamIndices_);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * 2), indices, GL_STREAM_DRAW);
+  glDrawRangeElements(GL_TRIANGLES, 0, largest, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT, nullptr);
 }
 
 }  // namespace kq

@@ -86,6 +86,9 @@ class GlDevice final : public GraphicsDevice {
                             uint32_t startIndex, uint32_t primitiveCount) override;
   void DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices,
                        uint32_t stride) override;
+  bool DrawsIndexedFromMemory() const override { return true; }
+  void DrawIndexedTrianglesUP(uint32_t primitiveCount, const uint16_t* indices, uint32_t vertexCount,
+                              const void* vertices, uint32_t stride) override;
 
  private:
   struct Buffer {
@@ -125,6 +128,7 @@ class GlDevice final : public GraphicsDevice {
   ProgramVariants variantMode_ = ProgramVariants::BetweenFrames;
   GLuint vertexArray_ = 0;
   GLuint streamBuffer_ = 0;  // vertices drawn from memory
+  GLuint streamIndices_ = 0;  // indices drawn from memory
   GLuint sampler_ = 0;
   GLuint framebuffer_ = 0;  // drawn into
   GLuint colour_ = 0;         // single-sample: the colour renderbuffer

@@ -130,12 +130,75 @@ struct FrontStyle {
   bool backFaces = false;
 };
 
-// One face's triangles: the fan, its mirror copies and its back faces, written straight into the
-// staging buffer, each front corner read once.
+// The front corner as the fan draws it.
+void ReadFrontCorner(const CornerSource& source, const Face& face, int c, const FrontStyle& style,
+                     StagingVertex& vertex) {
+  ReadCorner(source, face.corners[c], vertex);
+  vertex.specular = style.specular;
+  if (style.flat) vertex.normal = face.normal;
+  if (style.invisibleFront) {
+    vertex.position = Add(vertex.position, Scale(vertex.normal, INVISIBLE_PUSH));
+    vertex.diffuse = INVISIBLE_MAGENTA;
+  }
+}
+
+// The back-face corner: the file's normal turned round, no specular colour.
+void ReadBackCorner(const CornerSource& source, const Face& face, int c, StagingVertex& vertex) {
+  ReadCorner(source, face.corners[c], vertex);
+  vertex.normal = Negate(vertex.normal);
+  vertex.specular = 0;
+}
+
+// One face's triangles as corners and indices: the front corners, then their mirror copies, then
+// the back-face corners, each once. Of a face of n corners, triangle t of the fan is (0, t + 1,
+// t + 2), its mirror copy (t + 2, t + 1, 0) and its back face (n - 1, n - 2 - t, n - 3 - t).
+void BuildIndexedFaceTriangles(const CornerSource& source, const Face& face, const FrontStyle& style, int n,
+                               StagingBuilder& out) {
+  const int triangles = n - 2;
+  const int copies = 1 + (style.mirror ? 1 : 0) + (style.backFaces ? 1 : 0);
+  const IndexedRoom room = out.AppendIndexed(3 * triangles * copies, n * copies);
+  if (room.vertices == nullptr) return;
+  StagingVertex* to = room.vertices;
+  uint16_t* index = room.indices;
+  uint16_t base = room.base;
+  for (int c = 0; c < n; ++c) ReadFrontCorner(source, face, c, style, to[c]);
+  for (int t = 0; t < triangles; ++t) {
+    *index++ = base;
+    *index++ = static_cast<uint16_t>(base + t + 1);
+    *index++ = static_cast<uint16_t>(base + t + 2);
+  }
+  if (style.mirror) {
+    for (int c = 0; c < n; ++c) to[n + c] = Mirrored(to[c]);
+    base = static_cast<uint16_t>(base + n);
+    for (int t = 0; t < triangles; ++t) {
+      *index++ = static_cast<uint16_t>(base + t + 2);
+      *index++ = static_cast<uint16_t>(base + t + 1);
+      *index++ = base;
+    }
+    to += n;
+  }
+  if (style.backFaces) {
+    to += n;
+    base = static_cast<uint16_t>(base + n);
+    for (int c = 0; c < n; ++c) ReadBackCorner(source, face, c, to[c]);
+    for (int t = 0; t < triangles; ++t) {
+      *index++ = static_cast<uint16_t>(base + n - 1);
+      *index++ = static_cast<uint16_t>(base + n - 2 - t);
+      *index++ = static_cast<uint16_t>(base + n - 3 - t);
+    }
+  }
+}
+
+// One face's triangles: the fan, its mirror copies and its back faces, spelled out straight into
+// the staging buffer, each front corner read once.
 void BuildFaceTriangles(const CornerSource& source, const Face& face, const FrontStyle& style,
                         StagingBuilder& out) {
   const int n = CornersOf(face);
   if (n < 3) return;
+  if (out.Indexed()) {
+    BuildIndexedFaceTriangles(source, face, style, n, out);
+    return;
+  }
   const int triangles = n - 2;
   StagingVertex* to =
       out.Append(3 * triangles * (1 + (style.mirror ? 1 : 0) + (style.backFaces ? 1 : 0)));
@@ -143,16 +206,7 @@ void BuildFaceTriangles(const CornerSource& source, const Face& face, const Fron
   // Corner c goes to its first place in the fan: 0, 1, then the last of triangle c - 2. The
   // places after it are copies.
   StagingVertex* const fan = to;
-  for (int c = 0; c < n; ++c) {
-    StagingVertex& vertex = fan[c < 2 ? c : 3 * (c - 2) + 2];
-    ReadCorner(source, face.corners[c], vertex);
-    vertex.specular = style.specular;
-    if (style.flat) vertex.normal = face.normal;
-    if (style.invisibleFront) {
-      vertex.position = Add(vertex.position, Scale(vertex.normal, INVISIBLE_PUSH));
-      vertex.diffuse = INVISIBLE_MAGENTA;
-    }
-  }
+  for (int c = 0; c < n; ++c) ReadFrontCorner(source, face, c, style, fan[c < 2 ? c : 3 * (c - 2) + 2]);
   for (int t = 1; t < triangles; ++t) {
     fan[3 * t] = fan[0];
     fan[3 * t + 1] = fan[3 * t - 1];
@@ -168,12 +222,7 @@ void BuildFaceTriangles(const CornerSource& source, const Face& face, const Fron
   if (style.backFaces) {
     for (int t = 0; t < triangles; ++t) {
       const int back[3] = {n - 1, n - 2 - t, n - 3 - t};
-      for (int k : back) {
-        ReadCorner(source, face.corners[k], *to);
-        to->normal = Negate(to->normal);
-        to->specular = 0;
-        ++to;
-      }
+      for (int k : back) ReadBackCorner(source, face, k, *to++);
     }
   }
 }
@@ -186,6 +235,7 @@ void DrawGroupTriangles(GraphicsDevice& device, ModelDrawState& staging, int slo
   StagingDraw draw;
   draw.displayMode = group.displayMode;
   draw.curved = group.displayMode == DISPLAY_CURVED;
+  draw.indexable = true;
   StagingBuilder out(device, staging, draw);
   FrontStyle style;
   style.specular = GroupSpecular(group);
