@@ -5,9 +5,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace kq {
 namespace {
+
+// PrepareDraw compares states byte for byte.
+static_assert(std::is_trivially_copyable_v<DeviceState>);
 
 Matrix4 Multiply(const Matrix4& a, const Matrix4& b) {
   Matrix4 out;
@@ -254,6 +258,7 @@ bool GlDevice::MakeBackBuffer(const PresentParameters& parameters) {
 }
 
 bool GlDevice::Reset(const PresentParameters& parameters) {
+  ForgetDrawSetUp();
   if (!MakeBackBuffer(parameters)) {
     // Keep a usable back buffer of the previous size.
     MakeBackBuffer(parameters_);
@@ -267,6 +272,7 @@ bool GlDevice::Reset(const PresentParameters& parameters) {
 }
 
 DeviceStatus GlDevice::Present() {
+  ForgetDrawSetUp();
   CompilePendingVariants();
   glFlush();
   if (presentCallback_ != nullptr) presentCallback_(presentContext_);
@@ -289,6 +295,7 @@ GLuint GlDevice::ResolvedFramebuffer() {
 }
 
 bool GlDevice::ReadBackBuffer(std::vector<uint8_t>& rgba) {
+  ForgetDrawSetUp();
   const int width = parameters_.width;
   const int height = parameters_.height;
   rgba.resize(static_cast<size_t>(width) * height * 4);
@@ -302,6 +309,7 @@ bool GlDevice::ReadBackBuffer(std::vector<uint8_t>& rgba) {
 }
 
 void GlDevice::BlitTo(unsigned int framebuffer, int width, int height) {
+  ForgetDrawSetUp();
   bool sameSize = width == parameters_.width && height == parameters_.height;
   if (colourTexture_ != 0 && sameSize) {
     if (!presentPassTried_) {
@@ -325,6 +333,7 @@ void GlDevice::BlitTo(unsigned int framebuffer, int width, int height) {
 }
 
 void GlDevice::Clear(uint32_t flags, uint32_t argb, float depth) {
+  ForgetDrawSetUp();
   GLbitfield mask = 0;
   if ((flags & CLEAR_TARGET) != 0) {
     glClearColor(((argb >> 16) & 0xFF) / 255.0f, ((argb >> 8) & 0xFF) / 255.0f, (argb & 0xFF) / 255.0f, 1.0f);
@@ -344,6 +353,7 @@ void GlDevice::Clear(uint32_t flags, uint32_t argb, float depth) {
 }
 
 bool GlDevice::BeginScene() {
+  ForgetDrawSetUp();
   if (inScene_) return false;
   CompilePendingVariants();
   inScene_ = true;
@@ -446,6 +456,7 @@ void GlDevice::ReleaseBuffer(DeviceHandle handle) {
 }
 
 DeviceHandle GlDevice::CreateTexture(const TexturePixels* levels, int levelCount) {
+  ForgetDrawSetUp();
   int usable = UsableTextureLevels(levels, levelCount);
   if (usable == 0 || levels[0].width > maxTextureSide_ || levels[0].height > maxTextureSide_) return 0;
   Texture texture;
@@ -473,6 +484,7 @@ DeviceHandle GlDevice::CreateTexture(const TexturePixels* levels, int levelCount
 }
 
 bool GlDevice::UpdateTexture(DeviceHandle handle, int x, int y, const TexturePixels& pixels) {
+  ForgetDrawSetUp();
   auto found = textures_.find(handle);
   if (found == textures_.end() || pixels.argb == nullptr || pixels.width < 1 || pixels.height < 1 || x < 0 ||
       y < 0 || pixels.width > found->second.width - x || pixels.height > found->second.height - y) {
@@ -487,6 +499,7 @@ bool GlDevice::UpdateTexture(DeviceHandle handle, int x, int y, const TexturePix
 }
 
 void GlDevice::ReleaseTexture(DeviceHandle handle) {
+  ForgetDrawSetUp();
   auto found = textures_.find(handle);
   if (found == textures_.end()) return;
   glDeleteTextures(1, &found->second.name);
@@ -527,6 +540,7 @@ GlProgramKey GlDevice::DrawKey(const VertexLayout& layout) const {
 }
 
 const GlProgram& GlDevice::AddVariant(const GlProgramKey& key) {
+  ForgetDrawSetUp();
   GlProgram variant;
   std::string error;
   // A variant that does not build stays empty: the general program draws in its place.
@@ -566,9 +580,41 @@ const GlProgram& GlDevice::ChooseProgram(const VertexLayout& layout) {
   return program_;
 }
 
+void GlDevice::UploadWorldMatrices(const GlProgram& p) {
+  const DeviceState& s = state_;
+  const Matrix4& view = s.Get(TransformKind::View);
+  Matrix4 worldView = Multiply(s.Get(TransformKind::World), view);
+  Matrix4 secondWorldView = Multiply(s.Get(TransformKind::SecondWorld), view);
+  float normal[9];
+  float secondNormal[9];
+  NormalMatrix(worldView, normal);
+  NormalMatrix(secondWorldView, secondNormal);
+  glUniformMatrix4fv(p.worldView, 1, GL_FALSE, &worldView.m[0][0]);
+  glUniformMatrix4fv(p.secondWorldView, 1, GL_FALSE, &secondWorldView.m[0][0]);
+  glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, normal);
+  glUniformMatrix3fv(p.secondNormalMatrix, 1, GL_FALSE, secondNormal);
+}
+
 void GlDevice::PrepareDraw(const VertexLayout& layout) {
   const DeviceState& s = state_;
   const GlProgram& p = ChooseProgram(layout);
+  // A draw that differs from the one before only in its world matrices and stream (the batches
+  // of one model) needs only those: every other state and uniform is already in place.
+  std::memcpy(static_cast<void*>(&setUpKey_), &state_, sizeof(DeviceState));
+  setUpKey_.transforms[static_cast<int>(TransformKind::World)] = Matrix4{};
+  setUpKey_.transforms[static_cast<int>(TransformKind::SecondWorld)] = Matrix4{};
+  setUpKey_.streamBuffer = 0;
+  setUpKey_.streamOffset = 0;
+  setUpKey_.streamStride = 0;
+  setUpKey_.indexBuffer = 0;
+  if (setUpValid_ && setUpProgram_ == &p &&
+      std::memcmp(static_cast<const void*>(&setUpKey_), &setUp_, sizeof(DeviceState)) == 0) {
+    if (!layout.screen) UploadWorldMatrices(p);
+    return;
+  }
+  std::memcpy(static_cast<void*>(&setUp_), &setUpKey_, sizeof(DeviceState));
+  setUpProgram_ = &p;
+  setUpValid_ = true;
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glViewport(0, 0, parameters_.width, parameters_.height);
   glUseProgram(p.program);
@@ -642,16 +688,7 @@ void GlDevice::PrepareDraw(const VertexLayout& layout) {
   if (layout.screen) return;
 
   const Matrix4& view = s.Get(TransformKind::View);
-  Matrix4 worldView = Multiply(s.Get(TransformKind::World), view);
-  Matrix4 secondWorldView = Multiply(s.Get(TransformKind::SecondWorld), view);
-  float normal[9];
-  float secondNormal[9];
-  NormalMatrix(worldView, normal);
-  NormalMatrix(secondWorldView, secondNormal);
-  glUniformMatrix4fv(p.worldView, 1, GL_FALSE, &worldView.m[0][0]);
-  glUniformMatrix4fv(p.secondWorldView, 1, GL_FALSE, &secondWorldView.m[0][0]);
-  glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, normal);
-  glUniformMatrix3fv(p.secondNormalMatrix, 1, GL_FALSE, secondNormal);
+  UploadWorldMatrices(p);
   glUniformMatrix4fv(p.projection, 1, GL_FALSE, &s.Get(TransformKind::Projection).m[0][0]);
   glUniform1i(p.blend,
               s.Get(RenderState::VertexBlend) == VERTEX_BLEND_ONE_WEIGHT && layout.weight >= 0 ? 1 : 0);

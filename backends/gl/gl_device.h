@@ -112,6 +112,10 @@ class GlDevice final : public GraphicsDevice {
   Buffer* FindBuffer(DeviceHandle handle, bool index);
   // Sets every GL state and uniform a draw of `layout` needs.
   void PrepareDraw(const VertexLayout& layout);
+  // The world-view and normal matrices of both world transforms.
+  void UploadWorldMatrices(const GlProgram& p);
+  // Calls that change GL state behind PrepareDraw's back make the next draw set up everything.
+  void ForgetDrawSetUp() { setUpValid_ = false; }
   // The program for a draw of `layout`: its variant where one exists, else the general program.
   const GlProgram& ChooseProgram(const VertexLayout& layout);
   // Compiles one variant and keeps it (a failed one as empty, so that the general program draws).
@@ -122,6 +126,11 @@ class GlDevice final : public GraphicsDevice {
 
   PresentParameters parameters_;
   DeviceState state_;
+  // The state the last draw was set up with (world matrices and stream left out), its program.
+  DeviceState setUp_;
+  DeviceState setUpKey_;
+  const GlProgram* setUpProgram_ = nullptr;
+  bool setUpValid_ = false;
   GlProgram program_;  // the general program
   std::unordered_map<uint64_t, GlProgram> variants_;  // by packed key
   std::vector<GlProgramKey> pendingVariants_;
