@@ -341,7 +341,11 @@ void GlDevice::Clear(uint32_t flags, uint32_t argb, float depth) {
   }
   if ((flags & CLEAR_DEPTH) != 0) {
     glClearDepth(depth);
-    mask |= GL_DEPTH_BUFFER_BIT;
+    // Nothing draws with the stencil bits: clearing them with the depth fills whole words instead
+    // of keeping the stencil byte of each.
+    glClearStencil(0);
+    glStencilMask(0xFF);
+    mask |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
   }
   if (mask == 0) return;
   // The back buffer has no alpha of its own: it stays opaque, and drawing leaves it alone.
