@@ -126,6 +126,17 @@ void DrainErrors() {
   }
 }
 
+// Writes `bytes` into the stream buffer bound to `target`, into the storage it already has where
+// that is large enough: new storage on every draw would be fresh memory to fault in each time.
+void UploadStream(GLenum target, GLuint buffer, uint64_t& capacity, const void* data, uint64_t bytes) {
+  glBindBuffer(target, buffer);
+  if (bytes > capacity) {
+    glBufferData(target, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_DRAW);
+    capacity = bytes;
+  }
+  glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
+}
+
 // Switches above 15 stay out of range once narrowed to the key's small fields.
 uint8_t Narrow(uint32_t value) { return static_cast<uint8_t>(value > 15 ? 15 : value); }
 
@@ -837,7 +848,7 @@ void GlDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, cons
   if (bytes > MAX_DEVICE_BUFFER_BYTES) return;
   PrepareDraw(layout);
   glBindBuffer(GL_ARRAY_BUFFER, streamBuffer_);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), vertices, GL_STREAM_DRAW);
+  UploadStream(GL_ARRAY_BUFFER, streamBuffer_, streamCapacity_, vertices, bytes);
   BindAttributes(layout, 0, stride);
   glDrawArrays(PrimitiveMode(type), 0, static_cast<GLsizei>(count));
 }
@@ -859,10 +870,10 @@ void GlDevice::DrawIndexedTrianglesUP(uint32_t primitiveCount, const uint16_t* i
   if (largest >= vertexCount) return;
   PrepareDraw(layout);
   glBindBuffer(GL_ARRAY_BUFFER, streamBuffer_);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), vertices, GL_STREAM_DRAW);
+  UploadStream(GL_ARRAY_BUFFER, streamBuffer_, streamCapacity_, vertices, bytes);
   BindAttributes(layout, 0, stride);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, streamIndices_);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * 2), indices, GL_STREAM_DRAW);
+  UploadStream(GL_ELEMENT_ARRAY_BUFFER, streamIndices_, streamIndexCapacity_, indices, count * 2);
   glDrawRangeElements(GL_TRIANGLES, 0, largest, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT, nullptr);
 }
 

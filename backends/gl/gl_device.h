@@ -138,6 +138,8 @@ class GlDevice final : public GraphicsDevice {
   GLuint vertexArray_ = 0;
   GLuint streamBuffer_ = 0;  // vertices drawn from memory
   GLuint streamIndices_ = 0;  // indices drawn from memory
+  uint64_t streamCapacity_ = 0;  // bytes of storage the two stream buffers have
+  uint64_t streamIndexCapacity_ = 0;
   GLuint sampler_ = 0;
   GLuint framebuffer_ = 0;  // drawn into
   GLuint colour_ = 0;         // single-sample: the colour renderbuffer
