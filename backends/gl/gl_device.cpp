@@ -5,9 +5,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace kq {
 namespace {
+
+// PrepareDraw compares states byte for byte.
+static_assert(std::is_trivially_copyable_v<DeviceState>);
 
 Matrix4 Multiply(const Matrix4& a, const Matrix4& b) {
   Matrix4 out;
@@ -122,6 +126,17 @@ void DrainErrors() {
   }
 }
 
+// Writes `bytes` into the stream buffer bound to `target`, into the storage it already has where
+// that is large enough: new storage on every draw would be fresh memory to fault in each time.
+void UploadStream(GLenum target, GLuint buffer, uint64_t& capacity, const void* data, uint64_t bytes) {
+  glBindBuffer(target, buffer);
+  if (bytes > capacity) {
+    glBufferData(target, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_DRAW);
+    capacity = bytes;
+  }
+  glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
+}
+
 // Switches above 15 stay out of range once narrowed to the key's small fields.
 uint8_t Narrow(uint32_t value) { return static_cast<uint8_t>(value > 15 ? 15 : value); }
 
@@ -149,6 +164,7 @@ bool GlDevice::Initialise(const PresentParameters& parameters, std::string& erro
   if (clipControl_) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
   glGenVertexArrays(1, &vertexArray_);
   glGenBuffers(1, &streamBuffer_);
+  glGenBuffers(1, &streamIndices_);
   glGenSamplers(1, &sampler_);
   glBindVertexArray(vertexArray_);
   glUseProgram(program_.program);
@@ -175,6 +191,7 @@ GlDevice::~GlDevice() {
   for (auto& [handle, texture] : textures_) glDeleteTextures(1, &texture.name);
   if (sampler_ != 0) glDeleteSamplers(1, &sampler_);
   if (streamBuffer_ != 0) glDeleteBuffers(1, &streamBuffer_);
+  if (streamIndices_ != 0) glDeleteBuffers(1, &streamIndices_);
   if (vertexArray_ != 0) glDeleteVertexArrays(1, &vertexArray_);
   for (auto& [key, variant] : variants_) DestroyGlProgram(variant);
   DestroyGlProgram(program_);
@@ -254,6 +271,7 @@ bool GlDevice::MakeBackBuffer(const PresentParameters& parameters) {
 }
 
 bool GlDevice::Reset(const PresentParameters& parameters) {
+  ForgetDrawSetUp();
   // A back buffer of the same kind is kept: cleared below, it is the same as one made anew.
   const bool same = framebuffer_ != 0 && parameters.width == parameters_.width &&
                     parameters.height == parameters_.height && parameters.multisample == parameters_.multisample;
@@ -273,6 +291,7 @@ bool GlDevice::Reset(const PresentParameters& parameters) {
 }
 
 DeviceStatus GlDevice::Present() {
+  ForgetDrawSetUp();
   glFlush();
   if (presentCallback_ != nullptr) presentCallback_(presentContext_);
   presented_ = true;
@@ -295,6 +314,7 @@ GLuint GlDevice::ResolvedFramebuffer() {
 }
 
 bool GlDevice::ReadBackBuffer(std::vector<uint8_t>& rgba) {
+  ForgetDrawSetUp();
   const int width = parameters_.width;
   const int height = parameters_.height;
   rgba.resize(static_cast<size_t>(width) * height * 4);
@@ -308,6 +328,7 @@ bool GlDevice::ReadBackBuffer(std::vector<uint8_t>& rgba) {
 }
 
 void GlDevice::BlitTo(unsigned int framebuffer, int width, int height) {
+  ForgetDrawSetUp();
   bool sameSize = width == parameters_.width && height == parameters_.height;
   if (colourTexture_ != 0 && sameSize) {
     if (!presentPassTried_) {
@@ -331,6 +352,7 @@ void GlDevice::BlitTo(unsigned int framebuffer, int width, int height) {
 }
 
 void GlDevice::Clear(uint32_t flags, uint32_t argb, float depth) {
+  ForgetDrawSetUp();
   GLbitfield mask = 0;
   if ((flags & CLEAR_TARGET) != 0) {
     glClearColor(((argb >> 16) & 0xFF) / 255.0f, ((argb >> 8) & 0xFF) / 255.0f, (argb & 0xFF) / 255.0f, 1.0f);
@@ -338,7 +360,11 @@ void GlDevice::Clear(uint32_t flags, uint32_t argb, float depth) {
   }
   if ((flags & CLEAR_DEPTH) != 0) {
     glClearDepth(depth);
-    mask |= GL_DEPTH_BUFFER_BIT;
+    // Nothing draws with the stencil bits: clearing them with the depth fills whole words instead
+    // of keeping the stencil byte of each.
+    glClearStencil(0);
+    glStencilMask(0xFF);
+    mask |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
   }
   if (mask == 0) return;
   // The back buffer has no alpha of its own: it stays opaque, and drawing leaves it alone.
@@ -350,6 +376,7 @@ void GlDevice::Clear(uint32_t flags, uint32_t argb, float depth) {
 }
 
 bool GlDevice::BeginScene() {
+  ForgetDrawSetUp();
   if (inScene_) return false;
   // Between frames: the variants the last frame asked for, and after the first frame is out, a few
   // of the common ones.
@@ -455,6 +482,7 @@ void GlDevice::ReleaseBuffer(DeviceHandle handle) {
 }
 
 DeviceHandle GlDevice::CreateTexture(const TexturePixels* levels, int levelCount) {
+  ForgetDrawSetUp();
   int usable = UsableTextureLevels(levels, levelCount);
   if (usable == 0 || levels[0].width > maxTextureSide_ || levels[0].height > maxTextureSide_) return 0;
   Texture texture;
@@ -482,6 +510,7 @@ DeviceHandle GlDevice::CreateTexture(const TexturePixels* levels, int levelCount
 }
 
 bool GlDevice::UpdateTexture(DeviceHandle handle, int x, int y, const TexturePixels& pixels) {
+  ForgetDrawSetUp();
   auto found = textures_.find(handle);
   if (found == textures_.end() || pixels.argb == nullptr || pixels.width < 1 || pixels.height < 1 || x < 0 ||
       y < 0 || pixels.width > found->second.width - x || pixels.height > found->second.height - y) {
@@ -496,6 +525,7 @@ bool GlDevice::UpdateTexture(DeviceHandle handle, int x, int y, const TexturePix
 }
 
 void GlDevice::ReleaseTexture(DeviceHandle handle) {
+  ForgetDrawSetUp();
   auto found = textures_.find(handle);
   if (found == textures_.end()) return;
   glDeleteTextures(1, &found->second.name);
@@ -536,6 +566,7 @@ GlProgramKey GlDevice::DrawKey(const VertexLayout& layout) const {
 }
 
 const GlProgram& GlDevice::AddVariant(const GlProgramKey& key) {
+  ForgetDrawSetUp();
   GlProgram variant;
   std::string error;
   // A variant that does not build stays empty: the general program draws in its place.
@@ -584,9 +615,41 @@ const GlProgram& GlDevice::ChooseProgram(const VertexLayout& layout) {
   return program_;
 }
 
+void GlDevice::UploadWorldMatrices(const GlProgram& p) {
+  const DeviceState& s = state_;
+  const Matrix4& view = s.Get(TransformKind::View);
+  Matrix4 worldView = Multiply(s.Get(TransformKind::World), view);
+  Matrix4 secondWorldView = Multiply(s.Get(TransformKind::SecondWorld), view);
+  float normal[9];
+  float secondNormal[9];
+  NormalMatrix(worldView, normal);
+  NormalMatrix(secondWorldView, secondNormal);
+  glUniformMatrix4fv(p.worldView, 1, GL_FALSE, &worldView.m[0][0]);
+  glUniformMatrix4fv(p.secondWorldView, 1, GL_FALSE, &secondWorldView.m[0][0]);
+  glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, normal);
+  glUniformMatrix3fv(p.secondNormalMatrix, 1, GL_FALSE, secondNormal);
+}
+
 void GlDevice::PrepareDraw(const VertexLayout& layout) {
   const DeviceState& s = state_;
   const GlProgram& p = ChooseProgram(layout);
+  // A draw that differs from the one before only in its world matrices and stream (the batches
+  // of one model) needs only those: every other state and uniform is already in place.
+  std::memcpy(static_cast<void*>(&setUpKey_), &state_, sizeof(DeviceState));
+  setUpKey_.transforms[static_cast<int>(TransformKind::World)] = Matrix4{};
+  setUpKey_.transforms[static_cast<int>(TransformKind::SecondWorld)] = Matrix4{};
+  setUpKey_.streamBuffer = 0;
+  setUpKey_.streamOffset = 0;
+  setUpKey_.streamStride = 0;
+  setUpKey_.indexBuffer = 0;
+  if (setUpValid_ && setUpProgram_ == &p &&
+      std::memcmp(static_cast<const void*>(&setUpKey_), &setUp_, sizeof(DeviceState)) == 0) {
+    if (!layout.screen) UploadWorldMatrices(p);
+    return;
+  }
+  std::memcpy(static_cast<void*>(&setUp_), &setUpKey_, sizeof(DeviceState));
+  setUpProgram_ = &p;
+  setUpValid_ = true;
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glViewport(0, 0, parameters_.width, parameters_.height);
   glUseProgram(p.program);
@@ -660,16 +723,7 @@ void GlDevice::PrepareDraw(const VertexLayout& layout) {
   if (layout.screen) return;
 
   const Matrix4& view = s.Get(TransformKind::View);
-  Matrix4 worldView = Multiply(s.Get(TransformKind::World), view);
-  Matrix4 secondWorldView = Multiply(s.Get(TransformKind::SecondWorld), view);
-  float normal[9];
-  float secondNormal[9];
-  NormalMatrix(worldView, normal);
-  NormalMatrix(secondWorldView, secondNormal);
-  glUniformMatrix4fv(p.worldView, 1, GL_FALSE, &worldView.m[0][0]);
-  glUniformMatrix4fv(p.secondWorldView, 1, GL_FALSE, &secondWorldView.m[0][0]);
-  glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, normal);
-  glUniformMatrix3fv(p.secondNormalMatrix, 1, GL_FALSE, secondNormal);
+  UploadWorldMatrices(p);
   glUniformMatrix4fv(p.projection, 1, GL_FALSE, &s.Get(TransformKind::Projection).m[0][0]);
   glUniform1i(p.blend,
               s.Get(RenderState::VertexBlend) == VERTEX_BLEND_ONE_WEIGHT && layout.weight >= 0 ? 1 : 0);
@@ -814,9 +868,33 @@ void GlDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, cons
   if (bytes > MAX_DEVICE_BUFFER_BYTES) return;
   PrepareDraw(layout);
   glBindBuffer(GL_ARRAY_BUFFER, streamBuffer_);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), vertices, GL_STREAM_DRAW);
+  UploadStream(GL_ARRAY_BUFFER, streamBuffer_, streamCapacity_, vertices, bytes);
   BindAttributes(layout, 0, stride);
   glDrawArrays(PrimitiveMode(type), 0, static_cast<GLsizei>(count));
+}
+
+void GlDevice::DrawIndexedTrianglesUP(uint32_t primitiveCount, const uint16_t* indices, uint32_t vertexCount,
+                                      const void* vertices, uint32_t stride) {
+  VertexLayout layout = DescribeFvf(state_.fvf);
+  uint64_t count = PrimitiveVertexCount(PrimitiveType::TriangleList, primitiveCount);
+  state_.streamBuffer = 0;
+  state_.streamOffset = 0;
+  state_.streamStride = 0;
+  if (!layout.valid || count == 0 || indices == nullptr || vertices == nullptr || vertexCount == 0 ||
+      stride < static_cast<uint32_t>(layout.size))
+    return;
+  uint64_t bytes = uint64_t{vertexCount} * stride;
+  if (bytes > MAX_DEVICE_BUFFER_BYTES || count * 2 > MAX_DEVICE_BUFFER_BYTES) return;
+  uint32_t largest = 0;
+  for (uint64_t i = 0; i < count; ++i) largest = indices[i] > largest ? indices[i] : largest;
+  if (largest >= vertexCount) return;
+  PrepareDraw(layout);
+  glBindBuffer(GL_ARRAY_BUFFER, streamBuffer_);
+  UploadStream(GL_ARRAY_BUFFER, streamBuffer_, streamCapacity_, vertices, bytes);
+  BindAttributes(layout, 0, stride);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, streamIndices_);
+  UploadStream(GL_ELEMENT_ARRAY_BUFFER, streamIndices_, streamIndexCapacity_, indices, count * 2);
+  glDrawRangeElements(GL_TRIANGLES, 0, largest, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT, nullptr);
 }
 
 }  // namespace kq

@@ -88,6 +88,9 @@ class GlDevice final : public GraphicsDevice {
                             uint32_t startIndex, uint32_t primitiveCount) override;
   void DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices,
                        uint32_t stride) override;
+  bool DrawsIndexedFromMemory() const override { return true; }
+  void DrawIndexedTrianglesUP(uint32_t primitiveCount, const uint16_t* indices, uint32_t vertexCount,
+                              const void* vertices, uint32_t stride) override;
 
  private:
   struct Buffer {
@@ -111,6 +114,10 @@ class GlDevice final : public GraphicsDevice {
   Buffer* FindBuffer(DeviceHandle handle, bool index);
   // Sets every GL state and uniform a draw of `layout` needs.
   void PrepareDraw(const VertexLayout& layout);
+  // The world-view and normal matrices of both world transforms.
+  void UploadWorldMatrices(const GlProgram& p);
+  // Calls that change GL state behind PrepareDraw's back make the next draw set up everything.
+  void ForgetDrawSetUp() { setUpValid_ = false; }
   // The program for a draw of `layout`: its variant where one exists, else the general program.
   const GlProgram& ChooseProgram(const VertexLayout& layout);
   // Compiles one variant and keeps it (a failed one as empty, so that the general program draws).
@@ -123,6 +130,11 @@ class GlDevice final : public GraphicsDevice {
 
   PresentParameters parameters_;
   DeviceState state_;
+  // The state the last draw was set up with (world matrices and stream left out), its program.
+  DeviceState setUp_;
+  DeviceState setUpKey_;
+  const GlProgram* setUpProgram_ = nullptr;
+  bool setUpValid_ = false;
   GlProgram program_;  // the general program
   std::unordered_map<uint64_t, GlProgram> variants_;  // by packed key
   std::vector<GlProgramKey> pendingVariants_;
@@ -131,6 +143,9 @@ class GlDevice final : public GraphicsDevice {
   ProgramVariants variantMode_ = ProgramVariants::BetweenFrames;
   GLuint vertexArray_ = 0;
   GLuint streamBuffer_ = 0;  // vertices drawn from memory
+  GLuint streamIndices_ = 0;  // indices drawn from memory
+  uint64_t streamCapacity_ = 0;  // bytes of storage the two stream buffers have
+  uint64_t streamIndexCapacity_ = 0;
   GLuint sampler_ = 0;
   GLuint framebuffer_ = 0;  // drawn into
   GLuint colour_ = 0;         // single-sample: the colour renderbuffer

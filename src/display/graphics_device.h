@@ -76,6 +76,14 @@ class GraphicsDevice {
   // Draws from memory the caller keeps; the stream source is left unset afterwards.
   virtual void DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices,
                                uint32_t stride) = 0;
+  // A triangle list from memory given as `vertexCount` vertices and three 16-bit indices per
+  // triangle: the same draw as DrawPrimitiveUP of the list the indices spell out, with each shared
+  // vertex sent once. Only devices that say yes to DrawsIndexedFromMemory are given these; the
+  // others get the spelled-out list.
+  virtual bool DrawsIndexedFromMemory() const { return false; }
+  virtual void DrawIndexedTrianglesUP(uint32_t /*primitiveCount*/, const uint16_t* /*indices*/,
+                                      uint32_t /*vertexCount*/, const void* /*vertices*/,
+                                      uint32_t /*stride*/) {}
 };
 
 }  // namespace kq

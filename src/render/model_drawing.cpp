@@ -43,17 +43,76 @@ void BindGroupTexture(GraphicsDevice& device, const ModelSlotTextures& textures,
   device.SetTexture(group.textureIndex == 0 ? 0 : TextureOfEntry(textures, group.textureIndex));
 }
 
-// `groupDiffuse`: the colour every corner of the group shares when vertex colours are off.
-StagingVertex CornerVertex(const ModelRecord& record, const Face& face, const FaceCorner& corner,
-                           const uint32_t* groupDiffuse) {
-  StagingVertex vertex;
-  vertex.position = CurrentPosition(record, corner);
-  vertex.normal = CurrentCornerNormal(record, corner);
-  vertex.diffuse = groupDiffuse != nullptr ? *groupDiffuse : CornerDiffuse(record, face, corner);
-  const TexCoord uv = CornerUv(record, corner);
-  vertex.u = uv.u;
-  vertex.v = uv.v;
-  return vertex;
+// What a group's corners read, with every array's bound settled once per group: an index at or
+// past its bound reads as zero, as CurrentPosition, CurrentCornerNormal, CornerUv and CornerDiffuse
+// have it.
+struct CornerSource {
+  const Vec3* positions = nullptr;
+  size_t positionLimit = 0;
+  const Vec3* normals = nullptr;
+  size_t normalLimit = 0;
+  bool normalByVertex = false;  // animated: the deformation's normal of the corner's vertex
+  const TexCoord* uvs = nullptr;
+  size_t uvLimit = 0;
+  const Color4* colors = nullptr;  // null: every corner has `groupDiffuse`
+  size_t colorLimit = 0;
+  float colorScale[4] = {};  // the model colour times 1/255
+  uint32_t groupDiffuse = 0;
+};
+
+CornerSource MakeCornerSource(const ModelRecord& record, int g) {
+  CornerSource source;
+  const bool animated = record.animated != 0;
+  const RecordArray<Vec3>& positions = animated ? record.deformedPositions : record.positions;
+  source.positions = positions.data();
+  source.positionLimit = positions.size();
+  source.normalByVertex = animated;
+  if (animated) {
+    source.normals = record.vertexNormals.data();
+    source.normalLimit = record.vertexNormals.size();
+  } else {
+    source.normals = record.normals.data();
+    source.normalLimit = std::min(static_cast<size_t>(record.normalCount), record.normals.size());
+  }
+  source.uvs = record.uvs.data();
+  source.uvLimit = std::min(static_cast<size_t>(record.uvCount), record.uvs.size());
+  for (int i = 0; i < 4; ++i) source.colorScale[i] = record.modelColor[i] * COLOR_SCALE;
+  if (record.useVertexColors == 1) {
+    source.colors = record.colors.data();
+    source.colorLimit = std::min(static_cast<size_t>(record.colorCount), record.colors.size());
+  } else {
+    Face groupFace;
+    groupFace.group = g;
+    source.groupDiffuse = CornerDiffuse(record, groupFace, FaceCorner{});
+  }
+  return source;
+}
+
+// Writes the corner's position, normal, diffuse colour and texture coordinates into `to`, field
+// by field (a vertex assembled on the stack and copied whole stalls on the store forwarding).
+void ReadCorner(const CornerSource& source, const FaceCorner& corner, StagingVertex& to) {
+  static const Vec3 zero{};
+  static const TexCoord noUv{};
+  static const Color4 noColor{};
+  const Vec3& position = corner.vertex < source.positionLimit ? source.positions[corner.vertex] : zero;
+  to.position.x = position.x;
+  to.position.y = position.y;
+  to.position.z = position.z;
+  const size_t n = source.normalByVertex ? corner.vertex : corner.normal;
+  const Vec3& normal = n < source.normalLimit ? source.normals[n] : zero;
+  to.normal.x = normal.x;
+  to.normal.y = normal.y;
+  to.normal.z = normal.z;
+  const TexCoord& uv = corner.uv < source.uvLimit ? source.uvs[corner.uv] : noUv;
+  to.u = uv.u;
+  to.v = uv.v;
+  if (source.colors == nullptr) {
+    to.diffuse = source.groupDiffuse;
+  } else {
+    const Color4& c = corner.color < source.colorLimit ? source.colors[corner.color] : noColor;
+    to.diffuse = PackDiffuse({source.colorScale[0] * c.r, source.colorScale[1] * c.g,
+                              source.colorScale[2] * c.b, source.colorScale[3] * c.a});
+  }
 }
 
 StagingVertex Mirrored(StagingVertex vertex) {
@@ -62,43 +121,108 @@ StagingVertex Mirrored(StagingVertex vertex) {
   return vertex;
 }
 
-// One face's triangles of group g: the fan, its mirror copies and its back faces.
-void BuildFaceTriangles(const ModelRecord& record, const Face& face, const Group& group, uint32_t specular,
-                        const uint32_t* groupDiffuse, bool invisibleFront, StagingBuilder& out) {
+// How group g's front faces are made.
+struct FrontStyle {
+  uint32_t specular = 0;
+  bool flat = false;            // the face normal on every corner
+  bool invisibleFront = false;  // pushed out along the normal, fully transparent
+  bool mirror = false;
+  bool backFaces = false;
+};
+
+// The front corner as the fan draws it.
+void ReadFrontCorner(const CornerSource& source, const Face& face, int c, const FrontStyle& style,
+                     StagingVertex& vertex) {
+  ReadCorner(source, face.corners[c], vertex);
+  vertex.specular = style.specular;
+  if (style.flat) vertex.normal = face.normal;
+  if (style.invisibleFront) {
+    vertex.position = Add(vertex.position, Scale(vertex.normal, INVISIBLE_PUSH));
+    vertex.diffuse = INVISIBLE_MAGENTA;
+  }
+}
+
+// The back-face corner: the file's normal turned round, no specular colour.
+void ReadBackCorner(const CornerSource& source, const Face& face, int c, StagingVertex& vertex) {
+  ReadCorner(source, face.corners[c], vertex);
+  vertex.normal = Negate(vertex.normal);
+  vertex.specular = 0;
+}
+
+// One face's triangles as corners and indices: the front corners, then their mirror copies, then
+// the back-face corners, each once. Of a face of n corners, triangle t of the fan is (0, t + 1,
+// t + 2), its mirror copy (t + 2, t + 1, 0) and its back face (n - 1, n - 2 - t, n - 3 - t).
+void BuildIndexedFaceTriangles(const CornerSource& source, const Face& face, const FrontStyle& style, int n,
+                               StagingBuilder& out) {
+  const int triangles = n - 2;
+  const int copies = 1 + (style.mirror ? 1 : 0) + (style.backFaces ? 1 : 0);
+  const IndexedRoom room = out.AppendIndexed(3 * triangles * copies, n * copies);
+  if (room.vertices == nullptr) return;
+  StagingVertex* to = room.vertices;
+  uint16_t* index = room.indices;
+  uint16_t base = room.base;
+  for (int c = 0; c < n; ++c) ReadFrontCorner(source, face, c, style, to[c]);
+  for (int t = 0; t < triangles; ++t) {
+    *index++ = base;
+    *index++ = static_cast<uint16_t>(base + t + 1);
+    *index++ = static_cast<uint16_t>(base + t + 2);
+  }
+  if (style.mirror) {
+    for (int c = 0; c < n; ++c) to[n + c] = Mirrored(to[c]);
+    base = static_cast<uint16_t>(base + n);
+    for (int t = 0; t < triangles; ++t) {
+      *index++ = static_cast<uint16_t>(base + t + 2);
+      *index++ = static_cast<uint16_t>(base + t + 1);
+      *index++ = base;
+    }
+    to += n;
+  }
+  if (style.backFaces) {
+    to += n;
+    base = static_cast<uint16_t>(base + n);
+    for (int c = 0; c < n; ++c) ReadBackCorner(source, face, c, to[c]);
+    for (int t = 0; t < triangles; ++t) {
+      *index++ = static_cast<uint16_t>(base + n - 1);
+      *index++ = static_cast<uint16_t>(base + n - 2 - t);
+      *index++ = static_cast<uint16_t>(base + n - 3 - t);
+    }
+  }
+}
+
+// One face's triangles: the fan, its mirror copies and its back faces, spelled out straight into
+// the staging buffer, each front corner read once.
+void BuildFaceTriangles(const CornerSource& source, const Face& face, const FrontStyle& style,
+                        StagingBuilder& out) {
   const int n = CornersOf(face);
   if (n < 3) return;
+  if (out.Indexed()) {
+    BuildIndexedFaceTriangles(source, face, style, n, out);
+    return;
+  }
   const int triangles = n - 2;
-  const bool mirror = group.mirror == 1;
-  const bool backFaces = group.doubleSided == 1;
-  out.Reserve(3 * triangles * (1 + (mirror ? 1 : 0) + (backFaces ? 1 : 0)));
-  const int start = out.Count();
-  for (int t = 0; t < triangles; ++t) {
-    const int corners[3] = {0, t + 1, t + 2};
-    for (int k : corners) {
-      StagingVertex vertex = CornerVertex(record, face, face.corners[k], groupDiffuse);
-      if (group.displayMode == DISPLAY_FLAT) vertex.normal = face.normal;
-      vertex.specular = specular;
-      if (invisibleFront) {
-        vertex.position = Add(vertex.position, Scale(vertex.normal, INVISIBLE_PUSH));
-        vertex.diffuse = INVISIBLE_MAGENTA;
-      }
-      out.Push(vertex);
+  StagingVertex* to =
+      out.Append(3 * triangles * (1 + (style.mirror ? 1 : 0) + (style.backFaces ? 1 : 0)));
+  if (to == nullptr) return;
+  // Corner c goes to its first place in the fan: 0, 1, then the last of triangle c - 2. The
+  // places after it are copies.
+  StagingVertex* const fan = to;
+  for (int c = 0; c < n; ++c) ReadFrontCorner(source, face, c, style, fan[c < 2 ? c : 3 * (c - 2) + 2]);
+  for (int t = 1; t < triangles; ++t) {
+    fan[3 * t] = fan[0];
+    fan[3 * t + 1] = fan[3 * t - 1];
+  }
+  to += 3 * triangles;
+  if (style.mirror) {
+    for (int t = 0; t < 3 * triangles; t += 3) {
+      *to++ = Mirrored(fan[t + 2]);
+      *to++ = Mirrored(fan[t + 1]);
+      *to++ = Mirrored(fan[t]);
     }
   }
-  if (mirror) {
+  if (style.backFaces) {
     for (int t = 0; t < triangles; ++t) {
-      for (int k = 2; k >= 0; --k) out.Push(Mirrored(out.At(start + 3 * t + k)));
-    }
-  }
-  if (backFaces) {
-    for (int t = 0; t < triangles; ++t) {
-      const int corners[3] = {n - 1, n - 2 - t, n - 3 - t};
-      for (int k : corners) {
-        StagingVertex vertex = CornerVertex(record, face, face.corners[k], groupDiffuse);
-        vertex.normal = Negate(vertex.normal);
-        vertex.specular = 0;
-        out.Push(vertex);
-      }
+      const int back[3] = {n - 1, n - 2 - t, n - 3 - t};
+      for (int k : back) ReadBackCorner(source, face, k, *to++);
     }
   }
 }
@@ -111,18 +235,21 @@ void DrawGroupTriangles(GraphicsDevice& device, ModelDrawState& staging, int slo
   StagingDraw draw;
   draw.displayMode = group.displayMode;
   draw.curved = group.displayMode == DISPLAY_CURVED;
+  draw.indexable = true;
   StagingBuilder out(device, staging, draw);
-  const uint32_t specular = GroupSpecular(group);
-  const bool invisibleFront = slot == INVISIBLE_FRONT_SLOT;
-  Face groupFace;
-  groupFace.group = g;
-  const uint32_t groupDiffuse = CornerDiffuse(record, groupFace, FaceCorner{});
-  const uint32_t* shared = record.useVertexColors == 1 ? nullptr : &groupDiffuse;
+  FrontStyle style;
+  style.specular = GroupSpecular(group);
+  style.flat = group.displayMode == DISPLAY_FLAT;
+  style.invisibleFront = slot == INVISIBLE_FRONT_SLOT;
+  style.mirror = group.mirror == 1;
+  style.backFaces = group.doubleSided == 1;
+  const CornerSource source = MakeCornerSource(record, g);
   const size_t faces = DeformFaceLimit(record);
+  const Face* all = record.faces.data();
   for (size_t f = 0; f < faces; ++f) {
-    const Face& face = record.faces[f];
+    const Face& face = all[f];
     if (face.group != g || !select(f, face)) continue;
-    BuildFaceTriangles(record, face, group, specular, shared, invisibleFront, out);
+    BuildFaceTriangles(source, face, style, out);
   }
   out.Flush();
 }
