@@ -301,6 +301,17 @@ bool GlDevice::ReadBackBuffer(std::vector<uint8_t>& rgba) {
 
 void GlDevice::BlitTo(unsigned int framebuffer, int width, int height) {
   bool sameSize = width == parameters_.width && height == parameters_.height;
+  // A multisampled back buffer resolved and turned over in one blit: the cheapest pass where the
+  // driver takes a flipped resolve (desktop GL drivers may refuse it; then the shader pass does it).
+  if (samples_ > 0 && sameSize && !flippedResolveRefused_) {
+    DrainErrors();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+    glBlitFramebuffer(0, 0, width, height, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    flippedResolveRefused_ = glGetError() != GL_NO_ERROR;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    if (!flippedResolveRefused_) return;
+  }
   if (colourTexture_ != 0 && sameSize) {
     if (!presentPassTried_) {
       presentPassTried_ = true;
