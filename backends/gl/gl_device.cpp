@@ -303,7 +303,11 @@ void GlDevice::BlitTo(unsigned int framebuffer, int width, int height) {
   bool sameSize = width == parameters_.width && height == parameters_.height;
   // A multisampled back buffer resolved and turned over in one blit: the cheapest pass where the
   // driver takes a flipped resolve (desktop GL drivers may refuse it; then the shader pass does it).
-  if (samples_ > 0 && sameSize && !flippedResolveRefused_) {
+  // The first frame goes through the shader pass all the same: Mesa's software rasterizer compiles
+  // its blit when first used, which takes three times as long as compiling the pass.
+  bool firstFrame = !blitted_;
+  blitted_ = true;
+  if (samples_ > 0 && sameSize && !flippedResolveRefused_ && !firstFrame) {
     DrainErrors();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);

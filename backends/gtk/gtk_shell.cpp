@@ -580,10 +580,9 @@ bool GtkShell::CreateMainWindow(int clientWidth, int clientHeight) {
   gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &limits, GDK_HINT_MIN_SIZE);
   gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
   gtk_widget_show(window_);
-  // Showing realizes the GL area, which makes the device; start-up looks for it next. The window's
-  // map and first paint are left to the main loop's polling, which runs them while the first step's
-  // time gathers.
+  // Showing realizes the GL area, which makes the device; start-up looks for it next.
   gtk_widget_realize(glArea_);
+  Pump();
   return true;
 }
 
