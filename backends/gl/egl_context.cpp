@@ -3,6 +3,7 @@
 
 #include <epoxy/egl.h>
 
+#include <cstdint>
 #include <cstring>
 
 namespace kq {
@@ -28,6 +29,10 @@ constexpr EGLint CORE_33_ATTRIBUTES[] = {EGL_CONTEXT_MAJOR_VERSION,
                                         EGL_NONE};
 
 constexpr int MAX_WINDOW_CONFIGS = 64;
+
+// The XCB platform's names (EGL_EXT_platform_xcb), which older EGL headers lack.
+constexpr EGLenum PLATFORM_XCB = 0x31DC;
+constexpr EGLint PLATFORM_XCB_SCREEN = 0x31DE;
 
 // The window configuration: one whose X visual is `preferredVisual` (the window's own, so no
 // colormap or depth change is needed), else the first opaque one with a visual, else any with one.
@@ -133,7 +138,32 @@ std::unique_ptr<EglContext> EglContext::CreateForX11(void* xlibDisplay, unsigned
     error = "EGL cannot draw into X11 windows (EGL_EXT_platform_x11)";
     return nullptr;
   }
-  EGLDisplay display = eglGetPlatformDisplayEXT(EGL_PLATFORM_X11_KHR, xlibDisplay, nullptr);
+  return CreateForWindows(EGL_PLATFORM_X11_KHR, xlibDisplay, nullptr, preferredVisual, error);
+}
+
+std::unique_ptr<EglContext> EglContext::CreateForXcb(void* xcbConnection, int screen, unsigned long preferredVisual,
+                                                     std::string& error) {
+  if (!epoxy_has_egl()) {
+    error = "no EGL library is installed";
+    return nullptr;
+  }
+  const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+  if (!HasExtension(clientExtensions, "EGL_EXT_platform_base") ||
+      !HasExtension(clientExtensions, "EGL_EXT_platform_xcb")) {
+    error = "EGL cannot draw into XCB windows (EGL_EXT_platform_xcb)";
+    return nullptr;
+  }
+  const EGLint attributes[] = {PLATFORM_XCB_SCREEN, screen, EGL_NONE};
+  std::unique_ptr<EglContext> out =
+      CreateForWindows(PLATFORM_XCB, xcbConnection, attributes, preferredVisual, error);
+  if (out != nullptr) out->xcbWindows_ = true;
+  return out;
+}
+
+std::unique_ptr<EglContext> EglContext::CreateForWindows(unsigned int platform, void* nativeDisplay,
+                                                         const int* attributes, unsigned long preferredVisual,
+                                                         std::string& error) {
+  EGLDisplay display = eglGetPlatformDisplayEXT(platform, nativeDisplay, attributes);
   EGLint major = 0;
   EGLint minor = 0;
   if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) {
@@ -166,8 +196,11 @@ std::unique_ptr<EglContext> EglContext::CreateForX11(void* xlibDisplay, unsigned
 
 bool EglContext::AttachX11Window(unsigned long window, std::string& error) {
   DetachWindow();
-  // On the X11 platform the native window is passed as a pointer to its XID.
-  EGLSurface surface = eglCreatePlatformWindowSurfaceEXT(display_, config_, &window, nullptr);
+  // On the X11 platforms the native window is passed as a pointer to its id: an Xlib Window or an
+  // XCB window (32 bits).
+  uint32_t xcbWindow = static_cast<uint32_t>(window);
+  void* native = xcbWindows_ ? static_cast<void*>(&xcbWindow) : static_cast<void*>(&window);
+  EGLSurface surface = eglCreatePlatformWindowSurfaceEXT(display_, config_, native, nullptr);
   if (surface == EGL_NO_SURFACE) {
     error = "EGL could not draw into the window";
     return false;

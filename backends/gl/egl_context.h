@@ -19,6 +19,11 @@ class EglContext {
   // windows with OpenGL 3.3.
   static std::unique_ptr<EglContext> CreateForX11(void* xlibDisplay, unsigned long preferredVisual,
                                                   std::string& error);
+  // The same for the XCB connection `xcbConnection` (an xcb_connection_t*) and its screen `screen`.
+  // XCB connections may be used from any thread, so this context can be made, and made current
+  // without a window, on a thread of its own while the window's toolkit starts.
+  static std::unique_ptr<EglContext> CreateForXcb(void* xcbConnection, int screen, unsigned long preferredVisual,
+                                                  std::string& error);
   ~EglContext();
   EglContext(const EglContext&) = delete;
   EglContext& operator=(const EglContext&) = delete;
@@ -41,6 +46,9 @@ class EglContext {
 
  private:
   EglContext() = default;
+  static std::unique_ptr<EglContext> CreateForWindows(unsigned int platform, void* nativeDisplay,
+                                                      const int* attributes, unsigned long preferredVisual,
+                                                      std::string& error);
 
   void* display_ = nullptr;
   void* context_ = nullptr;
@@ -48,6 +56,7 @@ class EglContext {
   void* surface_ = nullptr;
   unsigned long visualId_ = 0;
   bool ownsDisplay_ = false;  // terminated with the context (the surfaceless display is shared)
+  bool xcbWindows_ = false;   // windows are passed as 32-bit XCB ids, not Xlib ones
 };
 
 }  // namespace kq

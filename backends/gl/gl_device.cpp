@@ -330,6 +330,21 @@ bool GlDevice::ReadBackBuffer(std::vector<uint8_t>& rgba) {
 void GlDevice::BlitTo(unsigned int framebuffer, int width, int height) {
   ForgetDrawSetUp();
   bool sameSize = width == parameters_.width && height == parameters_.height;
+  // A multisampled back buffer resolved and turned over in one blit: the cheapest pass where the
+  // driver takes a flipped resolve (desktop GL drivers may refuse it; then the shader pass does it).
+  // The first frame goes through the shader pass all the same: Mesa's software rasterizer compiles
+  // its blit when first used, which takes three times as long as compiling the pass.
+  bool firstFrame = !blitted_;
+  blitted_ = true;
+  if (samples_ > 0 && sameSize && !flippedResolveRefused_ && !firstFrame) {
+    DrainErrors();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+    glBlitFramebuffer(0, 0, width, height, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    flippedResolveRefused_ = glGetError() != GL_NO_ERROR;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    if (!flippedResolveRefused_) return;
+  }
   if (colourTexture_ != 0 && sameSize) {
     if (!presentPassTried_) {
       presentPassTried_ = true;

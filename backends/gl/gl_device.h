@@ -152,6 +152,8 @@ class GlDevice final : public GraphicsDevice {
   GLuint colourTexture_ = 0;  // multisampled: the colour texture, which the present pass reads
   PresentPass presentPass_;
   bool presentPassTried_ = false;
+  bool flippedResolveRefused_ = false;  // the driver cannot resolve into a turned-over rectangle
+  bool blitted_ = false;                // BlitTo was called before
   GLuint depth_ = 0;
   GLuint resolveFramebuffer_ = 0;  // multisampled only: the resolved copy
   GLuint resolveColour_ = 0;

@@ -1,6 +1,7 @@
 // The multisampled back buffer put on the window in one pass: each pixel's samples averaged and the
 // rows turned over (the back buffer keeps its top row first, a window its bottom row), drawn
-// straight into the window's framebuffer. Two blits (resolve, then flip) cost a second full pass.
+// straight into the window's framebuffer. For drivers that refuse a resolving blit into a
+// turned-over rectangle; two blits (resolve, then flip) would cost a second full pass.
 #pragma once
 
 #include <epoxy/gl.h>

@@ -22,6 +22,8 @@ class AreaDevice {
   // The hooks to give the shell before it makes the window. The device becomes app.device while the
   // area has its context.
   GlAreaHooks Hooks();
+  // Whether the surface shows a frame the device presented (else the background).
+  bool ShowsFrame() const { return device_ != nullptr && presented_; }
 
  private:
   static void Realize(void* context);

@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
+#include <xcb/xcb.h>
 #endif
 
 #include <clocale>
@@ -48,6 +49,16 @@ constexpr const char* COMMAND_KEY = "kq-command";
 bool GlDisabledByEnvironment() {
   const char* value = std::getenv("GDK_GL");
   return value != nullptr && std::strstr(value, "disable") != nullptr;
+}
+
+// GDK takes X11 where DISPLAY is set unless a Wayland display comes first.
+bool DisplayLooksX11() {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || display[0] == '\0') return false;
+  const char* backend = std::getenv("GDK_BACKEND");
+  if (backend != nullptr && backend[0] != '\0' && backend[0] != '*') return std::strncmp(backend, "x11", 3) == 0;
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return wayland == nullptr || wayland[0] == '\0';
 }
 
 bool VerboseFromEnvironment() {
@@ -275,15 +286,23 @@ struct GtkShell::Signals {
     GtkShell* shell = static_cast<GtkShell*>(data);
     GdkWindow* window = gtk_widget_get_window(widget);
     std::string error;
-    if (window == nullptr || !gdk_window_ensure_native(window) ||
-        !shell->egl_->AttachX11Window(gdk_x11_window_get_xid(window), error)) {
+    bool native = window != nullptr && gdk_window_ensure_native(window);
+    // An early context draws through a connection of its own: the window must exist on the
+    // server before that connection names it.
+    if (native && shell->xcbConnection_ != nullptr) gdk_display_sync(gdk_window_get_display(window));
+    if (!native || !shell->egl_->AttachX11Window(gdk_x11_window_get_xid(window), error)) {
       std::fprintf(stderr, "kqplayer: no OpenGL context for the window: %s\n",
                    error.empty() ? "the surface has no X window" : error.c_str());
       shell->glUsable_ = false;
+      shell->DropEarlyDevice();
       return;
     }
     shell->glUsable_ = true;
-    if (shell->hooks_.realize != nullptr) shell->hooks_.realize(shell->hooks_.context);
+    if (shell->earlyRealized_) {
+      shell->earlyRealized_ = false;  // the device was made with the context, before the window
+    } else if (shell->hooks_.realize != nullptr) {
+      shell->hooks_.realize(shell->hooks_.context);
+    }
   }
 #endif
 
@@ -300,12 +319,81 @@ struct GtkShell::Signals {
 GtkShell::GtkShell() = default;
 
 GtkShell::~GtkShell() {
+  TakeEarlyGl(false);
   if (window_ != nullptr) {
     ReleaseGl(glArea_);
     gtk_widget_destroy(window_);
   }
   egl_.reset();
+  DisconnectXcb();
   RemoveSources();
+}
+
+void GtkShell::StartEarlyGl() {
+#ifdef GDK_WINDOWING_X11
+  if (earlyGlThread_.joinable() || egl_ != nullptr || GlDisabledByEnvironment() || !DisplayLooksX11()) return;
+  earlyGlThread_ = std::thread([this] { RunEarlyGl(); });
+#endif
+}
+
+void GtkShell::RunEarlyGl() {
+#ifdef GDK_WINDOWING_X11
+  int screenNumber = 0;
+  xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
+  if (xcb_connection_has_error(connection)) {
+    xcb_disconnect(connection);
+    return;
+  }
+  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+  for (int i = 0; i < screenNumber && screens.rem > 0; ++i) xcb_screen_next(&screens);
+  if (screens.rem <= 0) {
+    xcb_disconnect(connection);
+    return;
+  }
+  std::string why;
+  // The screen's default visual is GDK's system visual, which the window's configuration prefers.
+  std::unique_ptr<EglContext> egl = EglContext::CreateForXcb(connection, screenNumber, screens.data->root_visual, why);
+  if (egl == nullptr) {
+    xcb_disconnect(connection);
+    return;
+  }
+  // Current without a window where EGL allows it: the hooks make the device now.
+  if (egl->MakeCurrent()) {
+    if (hooks_.realize != nullptr) hooks_.realize(hooks_.context);
+    earlyRealized_ = true;
+    egl->Release();
+  }
+  earlyEgl_ = std::move(egl);
+  xcbConnection_ = connection;
+#endif
+}
+
+void GtkShell::TakeEarlyGl(bool keep) {
+  if (earlyGlThread_.joinable()) earlyGlThread_.join();
+  if (earlyEgl_ == nullptr) return;
+  if (keep) {
+    egl_ = std::move(earlyEgl_);
+    return;
+  }
+  // GDK went elsewhere: what the hooks made goes with the context.
+  egl_ = std::move(earlyEgl_);
+  DropEarlyDevice();
+  egl_.reset();
+  DisconnectXcb();
+}
+
+void GtkShell::DropEarlyDevice() {
+  if (!earlyRealized_ || egl_ == nullptr) return;
+  earlyRealized_ = false;
+  if (egl_->MakeCurrent() && hooks_.unrealize != nullptr) hooks_.unrealize(hooks_.context);
+  egl_->Release();
+}
+
+void GtkShell::DisconnectXcb() {
+#ifdef GDK_WINDOWING_X11
+  if (xcbConnection_ != nullptr) xcb_disconnect(static_cast<xcb_connection_t*>(xcbConnection_));
+#endif
+  xcbConnection_ = nullptr;
 }
 
 bool GtkShell::InitialiseGtk() {
@@ -359,14 +447,19 @@ GtkWidget* GtkShell::BuildNativeSurface(std::string& why) {
     return nullptr;
   }
   GdkScreen* screen = gdk_display_get_default_screen(display);
-  GdkVisual* systemVisual = gdk_screen_get_system_visual(screen);
-  unsigned long systemId = XVisualIDFromVisual(gdk_x11_visual_get_xvisual(systemVisual));
-  egl_ = EglContext::CreateForX11(gdk_x11_display_get_xdisplay(display), systemId, why);
+  TakeEarlyGl(true);
+  if (egl_ == nullptr) {
+    GdkVisual* systemVisual = gdk_screen_get_system_visual(screen);
+    unsigned long systemId = XVisualIDFromVisual(gdk_x11_visual_get_xvisual(systemVisual));
+    egl_ = EglContext::CreateForX11(gdk_x11_display_get_xdisplay(display), systemId, why);
+  }
   if (egl_ == nullptr) return nullptr;
   GdkVisual* visual = gdk_x11_screen_lookup_visual(screen, egl_->NativeVisualId());
   if (visual == nullptr) {
     why = "EGL's window configuration has no X visual of the screen";
+    DropEarlyDevice();
     egl_.reset();
+    DisconnectXcb();
     return nullptr;
   }
   GtkWidget* surface = gtk_drawing_area_new();
@@ -436,7 +529,11 @@ void GtkShell::CountFrameShown() {
 }
 
 bool GtkShell::CreateMainWindow(int clientWidth, int clientHeight) {
-  if (!InitialiseGtk()) return false;
+  if (window_ == nullptr) StartEarlyGl();
+  if (!InitialiseGtk()) {
+    TakeEarlyGl(false);
+    return false;
+  }
   if (window_ != nullptr) return true;
   verbose_ = VerboseFromEnvironment();
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -455,6 +552,7 @@ bool GtkShell::CreateMainWindow(int clientWidth, int clientHeight) {
   GtkWidget* menuBar = BuildMenuBar();
   std::string why;
   glArea_ = BuildNativeSurface(why);
+  TakeEarlyGl(false);  // not taken: the display is not X11
   if (glArea_ == nullptr) glArea_ = BuildGlArea();
   if (verbose_) {
     if (egl_ != nullptr) {
@@ -495,6 +593,7 @@ void GtkShell::DestroyMainWindow() {
   }
   glArea_ = nullptr;
   egl_.reset();
+  DisconnectXcb();
   RemoveSources();
   if (gtkReady_) Pump();
   if (verbose_ && framesShown_ > 1) {

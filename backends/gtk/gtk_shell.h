@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/shell.h"
 
@@ -17,7 +18,9 @@ namespace kq {
 
 class EglContext;
 
-// What draws into the surface. Each call comes with the surface's GL context current.
+// What draws into the surface. Each call comes with the surface's GL context current. On X11 the
+// context, and with it `realize`, may come on a thread of its own while GTK starts, before the
+// window exists: `realize` must then touch nothing but what it makes.
 struct GlAreaHooks {
   void* context = nullptr;
   void (*realize)(void* context) = nullptr;                        // the context was made
@@ -60,6 +63,15 @@ class GtkShell final : public Shell {
   friend struct Signals;
 
   bool InitialiseGtk();
+  // Where the display is X11: on a thread, a connection, an EGL context for its windows and the
+  // hooks' realize, while GTK starts on this one. TakeEarlyGl waits for it and keeps the context
+  // when GDK's display is X11 too, else drops it.
+  void StartEarlyGl();
+  void RunEarlyGl();
+  void TakeEarlyGl(bool keep);
+  // Frees what realize made with the early context, when the window cannot use it.
+  void DropEarlyDevice();
+  void DisconnectXcb();
   GtkWidget* BuildMenuBar();
   // The drawing widget: a surface with an EGL context of its own where the display allows, else a
   // GtkGLArea (with `why` saying what was missing).
@@ -86,6 +98,10 @@ class GtkShell final : public Shell {
   GtkWidget* window_ = nullptr;
   GtkWidget* glArea_ = nullptr;  // the drawing widget, a GtkGLArea only where egl_ is null
   std::unique_ptr<EglContext> egl_;
+  std::thread earlyGlThread_;
+  std::unique_ptr<EglContext> earlyEgl_;  // made on earlyGlThread_, not current anywhere after it
+  void* xcbConnection_ = nullptr;         // the EGL context's own connection, when made early
+  bool earlyRealized_ = false;            // realize ran with the early context: not again at the surface's
   bool glUsable_ = false;
   bool ownRedrawPending_ = false;  // the GL area's next render shows a frame presented, no paint
   bool verbose_ = false;           // KQ_VERBOSE=1: the presentation path and its frame rate on stderr

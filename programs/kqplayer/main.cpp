@@ -26,15 +26,16 @@
 
 namespace {
 
-// The GL area's hooks, with the first frame that reaches the window reported.
+// The GL area's hooks, with the first frame that reaches the window reported. That is the first
+// frame presented: the window shows it while the device presents it, before the frame is counted.
 struct ReportingHooks {
   kq::GlAreaHooks inner;
-  const uint64_t* frameCount = nullptr;
+  const kq::AreaDevice* device = nullptr;
 
   static void Render(void* context, int width, int height) {
     ReportingHooks* hooks = static_cast<ReportingHooks*>(context);
     hooks->inner.render(hooks->inner.context, width, height);
-    if (*hooks->frameCount > 0) kq::ReportFirstFramePresented();
+    if (hooks->device->ShowsFrame()) kq::ReportFirstFramePresented();
   }
   static void Realize(void* context) {
     ReportingHooks* hooks = static_cast<ReportingHooks*>(context);
@@ -109,7 +110,7 @@ int main(int argc, char** argv) {
   kq::AppState app(platform);
   // The GL device is made with the window's GL area and becomes app.device there.
   kq::AreaDevice device(app, shell);
-  ReportingHooks hooks{device.Hooks(), &app.frameCount};
+  ReportingHooks hooks{device.Hooks(), &device};
   shell.SetGlAreaHooks(hooks.Hooks());
   shell.SetFrameCounter(&app.frameCount);
 

@@ -1,5 +1,6 @@
 // Presenting the back buffer into a window's framebuffer: the same picture, rows turned over (a
-// window keeps its bottom row first), multisampled edges resolved as a read-back resolves them.
+// window keeps its bottom row first), multisampled edges resolved as a read-back resolves them, to
+// the byte, by the first frame's pass and by the later frames' one alike.
 #include <gtest/gtest.h>
 #include <epoxy/gl.h>
 
@@ -38,7 +39,8 @@ struct WindowTarget {
 };
 
 TEST_F(GlDeviceTest, PresentingShowsTheBackBufferTurnedOverForTheWindow) {
-  for (bool multisample : {false, true}) {
+  // Multisampled first: the device's first presentation takes another pass than the later ones.
+  for (bool multisample : {true, false}) {
     SCOPED_TRACE(multisample ? "multisampled" : "single-sampled");
     ASSERT_TRUE(Device().Reset({GL_TEST_SIDE, GL_TEST_SIDE, multisample}));
     ASSERT_EQ(Device().Multisampled(), multisample);
@@ -49,21 +51,24 @@ TEST_F(GlDeviceTest, PresentingShowsTheBackBufferTurnedOverForTheWindow) {
                                              Screen(0, 40, 0xFFFF0000u)});
     DrawScreenRect(0, 56, 64, 64, 0xFF0000FFu);
     Read();
-    WindowTarget window;
-    Device().BlitTo(window.framebuffer, GL_TEST_SIDE, GL_TEST_SIDE);
-    std::vector<uint8_t> shown = window.Read();
-
-    int different = 0;
     int blended = 0;
-    for (int y = 0; y < GL_TEST_SIDE; ++y) {
-      for (int x = 0; x < GL_TEST_SIDE; ++x) {
-        Rgba expected = Pixel(x, y);
-        const uint8_t* got = &shown[((GL_TEST_SIDE - 1 - y) * GL_TEST_SIDE + x) * 4];
-        if (!Near(Rgba{got[0], got[1], got[2], got[3]}, expected.r, expected.g, expected.b)) different++;
-        if (expected.r > 20 && expected.r < 230 && expected.b < 100) blended++;
+    for (int frame = 0; frame < 2; ++frame) {
+      SCOPED_TRACE(frame == 0 ? "first frame" : "second frame");
+      WindowTarget window;
+      Device().BlitTo(window.framebuffer, GL_TEST_SIDE, GL_TEST_SIDE);
+      std::vector<uint8_t> shown = window.Read();
+      int different = 0;
+      blended = 0;
+      for (int y = 0; y < GL_TEST_SIDE; ++y) {
+        for (int x = 0; x < GL_TEST_SIDE; ++x) {
+          Rgba expected = Pixel(x, y);
+          const uint8_t* got = &shown[((GL_TEST_SIDE - 1 - y) * GL_TEST_SIDE + x) * 4];
+          if (!Near(Rgba{got[0], got[1], got[2], got[3]}, expected.r, expected.g, expected.b, 0)) different++;
+          if (expected.r > 20 && expected.r < 230 && expected.b < 100) blended++;
+        }
       }
+      EXPECT_EQ(different, 0);
     }
-    EXPECT_EQ(different, 0);
     EXPECT_TRUE(Near(Pixel(4, 4), 255, 0, 0));    // the triangle is at the top
     EXPECT_TRUE(Near(Pixel(4, 60), 0, 0, 255));   // the band at the bottom
     if (multisample) {
