@@ -7,6 +7,7 @@
 
 #include "animation/mesh_corners.h"
 #include "animation/model_buffer_build.h"
+#include "animation/skinning_blocks.h"
 #include "scene/bone_binding.h"
 #include "scene/slot_resources.h"
 
@@ -41,18 +42,49 @@ inline Vec3 SkinPoint(const Vec3& p, int bone1, int bone2, float weight, const S
 
 int BoneLimit(const SkinningBones& bones) { return std::clamp(bones.boneCount, 0, MAX_BONES); }
 
+inline void SkinOne(const Vec3& p, uint16_t& bone1, uint16_t& bone2, float weight, int limit,
+                    const SkinningBones& bones, Vec3& out) {
+  if (bone1 >= limit) bone1 = 0;
+  if (bone2 >= limit) bone2 = 0;
+  out = SkinPoint(p, bone1, bone2, weight, bones);
+}
+
+#if KQ_SKINNING_BLOCKS
+// Four consecutive points bound to one bone pair inside the table are skinned together; a block
+// whose pairs differ (or need correcting) is left to the one-at-a-time form.
+template <class Skin>
+inline bool SkinBlockOfOnePair(const Vec3* points, const Skin* skins, int limit, const SkinningBones& bones,
+                               Vec3* out) {
+  const uint16_t bone1 = skins[0].bone1;
+  const uint16_t bone2 = skins[0].bone2;
+  const bool onePair = ((skins[1].bone1 ^ bone1) | (skins[2].bone1 ^ bone1) | (skins[3].bone1 ^ bone1) |
+                        (skins[1].bone2 ^ bone2) | (skins[2].bone2 ^ bone2) | (skins[3].bone2 ^ bone2)) == 0;
+  if (!onePair || bone1 >= limit || bone2 >= limit) return false;
+  const __m128 weights = _mm_setr_ps(skins[0].weight, skins[1].weight, skins[2].weight, skins[3].weight);
+  SkinPointBlock(points, weights, bones.pivots[bone1], bones.poses[bone1], bones.pivots[bone2], bones.poses[bone2],
+                 out);
+  return true;
+}
+#endif
+
 // Skins `count` points into `out`; out-of-range bone indices are corrected in the skins. With a
 // filter only the points whose byte is set.
 template <class Skin>
 void SkinPoints(const Vec3* points, Skin* skins, size_t count, const SkinningBones& bones,
                 const uint8_t* filter, Vec3* out) {
   const int limit = BoneLimit(bones);
-  for (size_t v = 0; v < count; ++v) {
+  size_t v = 0;
+#if KQ_SKINNING_BLOCKS
+  if (filter == nullptr) {
+    for (; v + 4 <= count; v += 4) {
+      if (SkinBlockOfOnePair(points + v, skins + v, limit, bones, out + v)) continue;
+      for (size_t i = v; i < v + 4; ++i) SkinOne(points[i], skins[i].bone1, skins[i].bone2, skins[i].weight, limit, bones, out[i]);
+    }
+  }
+#endif
+  for (; v < count; ++v) {
     if (filter != nullptr && filter[v] == 0) continue;
-    Skin& skin = skins[v];
-    if (skin.bone1 >= limit) skin.bone1 = 0;
-    if (skin.bone2 >= limit) skin.bone2 = 0;
-    out[v] = SkinPoint(points[v], skin.bone1, skin.bone2, skin.weight, bones);
+    SkinOne(points[v], skins[v].bone1, skins[v].bone2, skins[v].weight, limit, bones, out[v]);
   }
 }
 
@@ -66,14 +98,10 @@ Vec3 FaceNormal(const Vec3& p0, const Vec3& p1, const Vec3& p2) {
   return {n.x / length, n.y / length, n.z / length};
 }
 
-// A taking-part face's normal from its deformed corners 0, 1, 2, added to the sum of each of its
-// corner vertices (a vertex named twice counts twice). The sums are reached through plain pointers
-// and the normal kept in a local, so that the stores do not force reloads of what was just read.
-inline void AddFaceNormal(Face& face, size_t vertices, const Vec3* deformed, Vec3* sums, int32_t* counts) {
-  if (!TakesPart(face, vertices)) return;
-  const Vec3 normal = FaceNormal(deformed[face.corners[0].vertex], deformed[face.corners[1].vertex],
-                                 deformed[face.corners[2].vertex]);
-  face.normal = normal;
+// A face's normal added to the sum of each of its corner vertices (a vertex named twice counts
+// twice). The sums are reached through plain pointers and the normal kept in a local, so that the
+// stores do not force reloads of what was just read.
+inline void AddToCorners(const Face& face, const Vec3 normal, Vec3* sums, int32_t* counts) {
   const int corners = CornersOf(face);
   for (int c = 0; c < corners; ++c) {
     const uint16_t v = face.corners[c].vertex;
@@ -81,6 +109,32 @@ inline void AddFaceNormal(Face& face, size_t vertices, const Vec3* deformed, Vec
     counts[v] += 1;
   }
 }
+
+// A taking-part face's normal from its deformed corners 0, 1, 2, added to its corners' sums.
+inline void AddFaceNormal(Face& face, size_t vertices, const Vec3* deformed, Vec3* sums, int32_t* counts) {
+  if (!TakesPart(face, vertices)) return;
+  const Vec3 normal = FaceNormal(deformed[face.corners[0].vertex], deformed[face.corners[1].vertex],
+                                 deformed[face.corners[2].vertex]);
+  face.normal = normal;
+  AddToCorners(face, normal, sums, counts);
+}
+
+#if KQ_SKINNING_BLOCKS
+// Four taking-part faces: their normals together, then added to the sums in face order.
+inline void AddFaceNormalBlock(Face* const (&faces)[4], const Vec3* deformed, Vec3* sums, int32_t* counts) {
+  const Vec3* corners[4][3];
+  for (int i = 0; i < 4; ++i) {
+    for (int k = 0; k < 3; ++k) corners[i][k] = &deformed[faces[i]->corners[k].vertex];
+  }
+  alignas(16) float nx[4], ny[4], nz[4];
+  FaceNormalBlock(corners, nx, ny, nz);
+  for (int i = 0; i < 4; ++i) {
+    const Vec3 normal{nx[i], ny[i], nz[i]};
+    faces[i]->normal = normal;
+    AddToCorners(*faces[i], normal, sums, counts);
+  }
+}
+#endif
 
 // The plain average of two or more face normals, not renormalised; one face's normal stays as it is.
 inline void AverageNormal(Vec3& sum, int32_t count) {
@@ -165,11 +219,29 @@ void RecomputeVertexNormals(ModelRecord& record, SlotResources& resources, const
   std::fill_n(sums, vertices, Vec3{});
   std::fill_n(counts, vertices, 0);
   const Vec3* deformed = record.deformedPositions.data();
+  size_t v = 0;
+#if KQ_SKINNING_BLOCKS
+  // Taking-part faces are gathered four at a time; the few left at the end go one by one.
+  Face* held[4];
+  int heldCount = 0;
+  for (size_t f = 0; f < faces; ++f) {
+    if (faceFilter != nullptr && faceFilter[f] == 0) continue;
+    Face& face = record.faces[f];
+    if (!TakesPart(face, vertices)) continue;
+    held[heldCount++] = &face;
+    if (heldCount < 4) continue;
+    AddFaceNormalBlock(held, deformed, sums, counts);
+    heldCount = 0;
+  }
+  for (int i = 0; i < heldCount; ++i) AddFaceNormal(*held[i], vertices, deformed, sums, counts);
+  for (; v + 4 <= vertices; v += 4) AverageNormalBlock(sums + v, counts + v);
+#else
   for (size_t f = 0; f < faces; ++f) {
     if (faceFilter == nullptr || faceFilter[f] != 0)
       AddFaceNormal(record.faces[f], vertices, deformed, sums, counts);
   }
-  for (size_t v = 0; v < vertices; ++v) AverageNormal(sums[v], counts[v]);
+#endif
+  for (; v < vertices; ++v) AverageNormal(sums[v], counts[v]);
 }
 
 void DeformModel(ModelRecord& record, SlotResources& resources) {
