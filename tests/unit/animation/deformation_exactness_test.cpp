@@ -149,7 +149,8 @@ NormalsOneByOne NormalsOf(const ModelRecord& r) {
   return out;
 }
 
-// Vertex counts that end on a whole block, one short of it and a few past it.
+// Vertex counts that end on a whole block, one short of it and a few past it, and one large enough
+// to be split over the workers.
 class DeformationExactness : public ::testing::TestWithParam<int> {};
 
 TEST_P(DeformationExactness, DrawMode0MatchesTheVertexByVertexDefinition) {
@@ -194,7 +195,7 @@ TEST_P(DeformationExactness, DrawMode2MatchesTheVertexByVertexDefinition) {
     EXPECT_TRUE(SameBits(expected[v], mesh->deformedPositions[v])) << "vertex " << v;
 }
 
-INSTANTIATE_TEST_SUITE_P(VertexCounts, DeformationExactness, ::testing::Values(4, 103, 160, 257));
+INSTANTIATE_TEST_SUITE_P(VertexCounts, DeformationExactness, ::testing::Values(4, 103, 160, 257, 20011));
 
 }  // namespace
 }  // namespace kq
