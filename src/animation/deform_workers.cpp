@@ -14,18 +14,19 @@ namespace kq {
 namespace {
 
 constexpr int MAX_PARTS = 4;
+constexpr int MAX_CLAIMED_PARTS = 16;
 constexpr size_t MIN_ITEMS_PER_PART = 4096;  // below this the hand-over costs more than it saves
 
 // Parts are claimed one at a time by whoever is free, the caller included, so a worker the system
 // has not scheduled yet delays nothing: the caller takes its parts. `claims_` holds the call's
-// generation in its high half, the call's part count and the next unclaimed part in its low half,
-// so a worker that wakes late cannot claim a part of a call it did not read the task of.
+// generation in its high half, the call's part count and the mask of claimed parts in its low
+// half, so a worker that wakes late cannot claim a part of a call it did not read the task of.
 class DeformWorkers {
  public:
   DeformWorkers() {
     for (int w = 0; w < MAX_PARTS - 1; ++w) {
       try {
-        threads_[w] = std::thread([this] { Loop(); });
+        threads_[w] = std::thread([this, w] { Loop(w + 1); });
       } catch (const std::system_error&) {
         break;  // fewer workers: the caller claims more parts
       }
@@ -54,7 +55,7 @@ class DeformWorkers {
       claims_.store(generation << 32 | static_cast<uint64_t>(parts) << 16, std::memory_order_release);
     }
     wake_.notify_all();
-    RunClaimed(generation);
+    RunClaimed(generation, 0);
     for (int spin = 0; spin < SPINS && finished_.load(std::memory_order_acquire) != parts; ++spin) Pause();
     if (finished_.load(std::memory_order_acquire) == parts) return;
     std::unique_lock<std::mutex> lock(mutex_);
@@ -62,7 +63,7 @@ class DeformWorkers {
   }
 
  private:
-  static constexpr int SPINS = 20000;
+  static constexpr int SPINS = 4000;  // about a tenth of a millisecond, longer than a phase hand-over
 
   static void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -72,17 +73,21 @@ class DeformWorkers {
 #endif
   }
 
-  // Claims and runs parts of `generation` until none is left.
-  void RunClaimed(uint64_t generation) {
+  // Claims and runs parts of `generation` until none is left, starting with part `own` so that a
+  // thread keeps the same ranges (and their cache lines) from phase to phase and call to call.
+  void RunClaimed(uint64_t generation, int own) {
     for (;;) {
       uint64_t word = claims_.load(std::memory_order_acquire);
       if ((word >> 32) != generation) return;
       const auto parts = static_cast<int>((word >> 16) & 0xFFFFu);
-      const auto part = static_cast<int>(word & 0xFFFFu);
-      if (part >= parts) return;
+      const auto claimed = static_cast<uint32_t>(word & 0xFFFFu);
+      const uint32_t all = (1u << parts) - 1;
+      if ((claimed & all) == all) return;
+      int part = own;
+      if (part >= parts || (claimed >> part & 1u) != 0) part = __builtin_ctz(~claimed & all);
       void (*task)(void*, int) = task_.load(std::memory_order_relaxed);
       void* context = context_.load(std::memory_order_relaxed);
-      if (!claims_.compare_exchange_weak(word, word + 1, std::memory_order_acq_rel)) continue;
+      if (!claims_.compare_exchange_weak(word, word | (uint64_t{1} << part), std::memory_order_acq_rel)) continue;
       task(context, part);
       if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == parts) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -91,7 +96,7 @@ class DeformWorkers {
     }
   }
 
-  void Loop() {
+  void Loop(int own) {
     uint64_t seen = 0;
     for (;;) {
       for (int spin = 0; spin < SPINS && (claims_.load(std::memory_order_acquire) >> 32) == seen; ++spin) Pause();
@@ -101,7 +106,7 @@ class DeformWorkers {
         if (stop_) return;
         seen = claims_.load(std::memory_order_relaxed) >> 32;
       }
-      RunClaimed(seen);
+      RunClaimed(seen, own);
     }
   }
 
@@ -137,7 +142,7 @@ void RunDeformParts(int parts, void (*task)(void* context, int part), void* cont
     task(context, 0);
     return;
   }
-  if (parts > 0xFFFF) {  // more than a call's claim count holds: all on the caller
+  if (parts > MAX_CLAIMED_PARTS) {  // more than a call's claim mask holds: all on the caller
     for (int part = 0; part < parts; ++part) task(context, part);
     return;
   }
