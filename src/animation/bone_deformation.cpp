@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstddef>
 
+#include "animation/deform_workers.h"
 #include "animation/mesh_corners.h"
 #include "animation/model_buffer_build.h"
+#include "animation/skinning_blocks.h"
 #include "scene/bone_binding.h"
 #include "scene/slot_resources.h"
 
@@ -41,18 +43,49 @@ inline Vec3 SkinPoint(const Vec3& p, int bone1, int bone2, float weight, const S
 
 int BoneLimit(const SkinningBones& bones) { return std::clamp(bones.boneCount, 0, MAX_BONES); }
 
+inline void SkinOne(const Vec3& p, uint16_t& bone1, uint16_t& bone2, float weight, int limit,
+                    const SkinningBones& bones, Vec3& out) {
+  if (bone1 >= limit) bone1 = 0;
+  if (bone2 >= limit) bone2 = 0;
+  out = SkinPoint(p, bone1, bone2, weight, bones);
+}
+
+#if KQ_SKINNING_BLOCKS
+// Four consecutive points bound to one bone pair inside the table are skinned together; a block
+// whose pairs differ (or need correcting) is left to the one-at-a-time form.
+template <class Skin>
+inline bool SkinBlockOfOnePair(const Vec3* points, const Skin* skins, int limit, const SkinningBones& bones,
+                               Vec3* out) {
+  const uint16_t bone1 = skins[0].bone1;
+  const uint16_t bone2 = skins[0].bone2;
+  const bool onePair = ((skins[1].bone1 ^ bone1) | (skins[2].bone1 ^ bone1) | (skins[3].bone1 ^ bone1) |
+                        (skins[1].bone2 ^ bone2) | (skins[2].bone2 ^ bone2) | (skins[3].bone2 ^ bone2)) == 0;
+  if (!onePair || bone1 >= limit || bone2 >= limit) return false;
+  const __m128 weights = _mm_setr_ps(skins[0].weight, skins[1].weight, skins[2].weight, skins[3].weight);
+  SkinPointBlock(points, weights, bones.pivots[bone1], bones.poses[bone1], bones.pivots[bone2], bones.poses[bone2],
+                 out);
+  return true;
+}
+#endif
+
 // Skins `count` points into `out`; out-of-range bone indices are corrected in the skins. With a
 // filter only the points whose byte is set.
 template <class Skin>
 void SkinPoints(const Vec3* points, Skin* skins, size_t count, const SkinningBones& bones,
                 const uint8_t* filter, Vec3* out) {
   const int limit = BoneLimit(bones);
-  for (size_t v = 0; v < count; ++v) {
+  size_t v = 0;
+#if KQ_SKINNING_BLOCKS
+  if (filter == nullptr) {
+    for (; v + 4 <= count; v += 4) {
+      if (SkinBlockOfOnePair(points + v, skins + v, limit, bones, out + v)) continue;
+      for (size_t i = v; i < v + 4; ++i) SkinOne(points[i], skins[i].bone1, skins[i].bone2, skins[i].weight, limit, bones, out[i]);
+    }
+  }
+#endif
+  for (; v < count; ++v) {
     if (filter != nullptr && filter[v] == 0) continue;
-    Skin& skin = skins[v];
-    if (skin.bone1 >= limit) skin.bone1 = 0;
-    if (skin.bone2 >= limit) skin.bone2 = 0;
-    out[v] = SkinPoint(points[v], skin.bone1, skin.bone2, skin.weight, bones);
+    SkinOne(points[v], skins[v].bone1, skins[v].bone2, skins[v].weight, limit, bones, out[v]);
   }
 }
 
@@ -66,14 +99,10 @@ Vec3 FaceNormal(const Vec3& p0, const Vec3& p1, const Vec3& p2) {
   return {n.x / length, n.y / length, n.z / length};
 }
 
-// A taking-part face's normal from its deformed corners 0, 1, 2, added to the sum of each of its
-// corner vertices (a vertex named twice counts twice). The sums are reached through plain pointers
-// and the normal kept in a local, so that the stores do not force reloads of what was just read.
-inline void AddFaceNormal(Face& face, size_t vertices, const Vec3* deformed, Vec3* sums, int32_t* counts) {
-  if (!TakesPart(face, vertices)) return;
-  const Vec3 normal = FaceNormal(deformed[face.corners[0].vertex], deformed[face.corners[1].vertex],
-                                 deformed[face.corners[2].vertex]);
-  face.normal = normal;
+// A face's normal added to the sum of each of its corner vertices (a vertex named twice counts
+// twice). The sums are reached through plain pointers and the normal kept in a local, so that the
+// stores do not force reloads of what was just read.
+inline void AddToCorners(const Face& face, const Vec3 normal, Vec3* sums, int32_t* counts) {
   const int corners = CornersOf(face);
   for (int c = 0; c < corners; ++c) {
     const uint16_t v = face.corners[c].vertex;
@@ -82,6 +111,28 @@ inline void AddFaceNormal(Face& face, size_t vertices, const Vec3* deformed, Vec
   }
 }
 
+// A taking-part face's normal from its deformed corners 0, 1, 2, added to its corners' sums.
+inline void AddFaceNormal(Face& face, size_t vertices, const Vec3* deformed, Vec3* sums, int32_t* counts) {
+  if (!TakesPart(face, vertices)) return;
+  const Vec3 normal = FaceNormal(deformed[face.corners[0].vertex], deformed[face.corners[1].vertex],
+                                 deformed[face.corners[2].vertex]);
+  face.normal = normal;
+  AddToCorners(face, normal, sums, counts);
+}
+
+#if KQ_SKINNING_BLOCKS
+// The normals of four taking-part faces together.
+inline void FaceNormals4(Face* const (&faces)[4], const Vec3* deformed) {
+  const Vec3* corners[4][3];
+  for (int i = 0; i < 4; ++i) {
+    for (int k = 0; k < 3; ++k) corners[i][k] = &deformed[faces[i]->corners[k].vertex];
+  }
+  alignas(16) float nx[4], ny[4], nz[4];
+  FaceNormalBlock(corners, nx, ny, nz);
+  for (int i = 0; i < 4; ++i) faces[i]->normal = {nx[i], ny[i], nz[i]};
+}
+#endif
+
 // The plain average of two or more face normals, not renormalised; one face's normal stays as it is.
 inline void AverageNormal(Vec3& sum, int32_t count) {
   if (count < 2) return;
@@ -89,9 +140,118 @@ inline void AverageNormal(Vec3& sum, int32_t count) {
   sum = {sum.x / divisor, sum.y / divisor, sum.z / divisor};
 }
 
-void SkinAllVertices(ModelRecord& record, const SkinningBones& bones, const uint8_t* vertexFilter) {
-  SkinPoints(record.positions.data(), record.skin.data(), DeformVertexLimit(record), bones, vertexFilter,
-             record.deformedPositions.data());
+// The normals of the taking-part faces in [begin, end) (with a filter, only those whose byte is
+// set), each handed to `sink(face)` in face order once its normal is stored.
+template <class Sink>
+void ComputeFaceNormals(ModelRecord& record, size_t vertices, size_t begin, size_t end, const uint8_t* faceFilter,
+                        Sink&& sink) {
+  const Vec3* deformed = record.deformedPositions.data();
+  Face* held[4];
+  int heldCount = 0;
+  for (size_t f = begin; f < end; ++f) {
+    if (faceFilter != nullptr && faceFilter[f] == 0) continue;
+    Face& face = record.faces[f];
+    if (!TakesPart(face, vertices)) continue;
+#if KQ_SKINNING_BLOCKS
+    // Gathered four at a time; the few left at the end go one by one.
+    held[heldCount++] = &face;
+    if (heldCount < 4) continue;
+    FaceNormals4(held, deformed);
+    for (Face* done : held) sink(*done);
+    heldCount = 0;
+#else
+    face.normal = FaceNormal(deformed[face.corners[0].vertex], deformed[face.corners[1].vertex],
+                             deformed[face.corners[2].vertex]);
+    sink(face);
+#endif
+  }
+  for (int i = 0; i < heldCount; ++i) {
+    Face& face = *held[i];
+    face.normal = FaceNormal(deformed[face.corners[0].vertex], deformed[face.corners[1].vertex],
+                             deformed[face.corners[2].vertex]);
+    sink(face);
+  }
+}
+
+void AverageNormals(Vec3* sums, const int32_t* counts, size_t begin, size_t end) {
+  size_t v = begin;
+#if KQ_SKINNING_BLOCKS
+  for (; v + 4 <= end; v += 4) AverageNormalBlock(sums + v, counts + v);
+#endif
+  for (; v < end; ++v) AverageNormal(sums[v], counts[v]);
+}
+
+// One face normal bound for one vertex's sum, passed from the part that computed it to the part
+// that owns the vertex.
+struct NormalContribution {
+  uint32_t vertex;
+  Vec3 normal;
+};
+
+constexpr int MAX_NORMAL_PARTS = 4;
+
+// The contributions from the faces of part p to the vertices of part q, in face order, kept
+// between calls so that their storage is reused (the deformation runs on one thread at a time).
+using ContributionLists = std::vector<NormalContribution>[MAX_NORMAL_PARTS][MAX_NORMAL_PARTS];
+ContributionLists& SharedContributionLists() {
+  static ContributionLists lists;
+  return lists;
+}
+
+// The split normal recompute: faces by ranges compute their normals and sort the corner
+// contributions by the vertex range they fall in; then each vertex range adds its contributions
+// in face order and averages. Each part writes only its own faces, lists and vertices.
+void RecomputeNormalsInParts(ModelRecord& record, int32_t* counts, size_t vertices, size_t faces,
+                             const uint8_t* faceFilter, int parts) {
+  ContributionLists& lists = SharedContributionLists();
+  size_t bounds[MAX_NORMAL_PARTS + 1] = {};
+  for (int q = 0; q < parts; ++q) PartRange(vertices, q, parts, 4, bounds[q], bounds[q + 1]);
+  auto faceNormals = [&](int p) {
+    for (int q = 0; q < parts; ++q) lists[p][q].clear();
+    size_t begin = 0, end = 0;
+    PartRange(faces, p, parts, 4, begin, end);
+    ComputeFaceNormals(record, vertices, begin, end, faceFilter, [&](const Face& face) {
+      const int corners = CornersOf(face);
+      for (int c = 0; c < corners; ++c) {
+        const uint32_t v = face.corners[c].vertex;
+        int q = 0;
+        while (q + 1 < parts && v >= bounds[q + 1]) ++q;
+        lists[p][q].push_back({v, face.normal});
+      }
+    });
+  };
+  ForEachDeformPart(parts, faceNormals);
+  Vec3* sums = record.vertexNormals.data();
+  auto vertexNormals = [&](int q) {
+    std::fill(sums + bounds[q], sums + bounds[q + 1], Vec3{});
+    std::fill(counts + bounds[q], counts + bounds[q + 1], 0);
+    for (int p = 0; p < parts; ++p) {
+      for (const NormalContribution& c : lists[p][q]) {
+        Vec3& sum = sums[c.vertex];
+        sum = {sum.x + c.normal.x, sum.y + c.normal.y, sum.z + c.normal.z};
+        counts[c.vertex] += 1;
+      }
+    }
+    AverageNormals(sums, counts, bounds[q], bounds[q + 1]);
+  };
+  ForEachDeformPart(parts, vertexNormals);
+}
+
+// Skins `count` points split over parts by ranges of whole blocks.
+template <class Skin>
+void SkinPointsInParts(const Vec3* points, Skin* skins, size_t count, const SkinningBones& bones, Vec3* out) {
+  const int parts = DeformPartCount(count);
+  auto skin = [&](int part) {
+    size_t begin = 0, end = 0;
+    PartRange(count, part, parts, 4, begin, end);
+    SkinPoints(points + begin, skins + begin, end - begin, bones, nullptr, out + begin);
+  };
+  ForEachDeformPart(parts, skin);
+}
+
+void SkinAllVertices(ModelRecord& record, const SkinningBones& bones) {
+  SkinPointsInParts(record.positions.data(), record.skin.data(), DeformVertexLimit(record), bones,
+                    record.deformedPositions.data());
 }
 
 // drawMode 2: the shared mesh's vertices are skinned (the renderer rewrites only their positions).
@@ -101,8 +261,7 @@ void DeformSharedMesh(SlotResources& resources, const SkinningBones& bones) {
   const size_t vertices = std::min<size_t>(static_cast<size_t>(std::max(mesh->vertexCount, 0)),
                                            std::min(mesh->positions.size(), mesh->skins.size()));
   if (mesh->deformedPositions.size() < vertices) mesh->deformedPositions.resize(vertices);
-  SkinPoints(mesh->positions.data(), mesh->skins.data(), vertices, bones, nullptr,
-             mesh->deformedPositions.data());
+  SkinPointsInParts(mesh->positions.data(), mesh->skins.data(), vertices, bones, mesh->deformedPositions.data());
 }
 
 // drawMode 3: only the vertices of the CPU set are skinned; the batches are blended by the device.
@@ -160,16 +319,18 @@ void RecomputeVertexNormals(ModelRecord& record, SlotResources& resources, const
   const size_t faces = DeformFaceLimit(record);
   std::vector<int32_t>& counters = resources.buffers.normalCounters;
   if (counters.size() < vertices) counters.resize(vertices);
-  Vec3* sums = record.vertexNormals.data();
   int32_t* counts = counters.data();
+  const int parts = std::min(DeformPartCount(vertices), MAX_NORMAL_PARTS);
+  if (parts > 1) {
+    RecomputeNormalsInParts(record, counts, vertices, faces, faceFilter, parts);
+    return;
+  }
+  Vec3* sums = record.vertexNormals.data();
   std::fill_n(sums, vertices, Vec3{});
   std::fill_n(counts, vertices, 0);
-  const Vec3* deformed = record.deformedPositions.data();
-  for (size_t f = 0; f < faces; ++f) {
-    if (faceFilter == nullptr || faceFilter[f] != 0)
-      AddFaceNormal(record.faces[f], vertices, deformed, sums, counts);
-  }
-  for (size_t v = 0; v < vertices; ++v) AverageNormal(sums[v], counts[v]);
+  ComputeFaceNormals(record, vertices, 0, faces, faceFilter,
+                     [&](const Face& face) { AddToCorners(face, face.normal, sums, counts); });
+  AverageNormals(sums, counts, 0, vertices);
 }
 
 void DeformModel(ModelRecord& record, SlotResources& resources) {
@@ -178,7 +339,7 @@ void DeformModel(ModelRecord& record, SlotResources& resources) {
   switch (record.drawMode) {
     case 0:
     case 1:
-      SkinAllVertices(record, bones, nullptr);
+      SkinAllVertices(record, bones);
       RecomputeVertexNormals(record, resources, nullptr);
       break;
     case 2:
