@@ -71,14 +71,21 @@ EGLConfig ChooseWindowConfig(EGLDisplay display, unsigned long preferredVisual, 
   return opaque != nullptr ? opaque : any;
 }
 
-}  // namespace
-
-std::unique_ptr<EglContext> EglContext::Create(std::string& error) {
+// The EGL library's client extensions, or null with the reason when there is no EGL at all.
+const char* ClientExtensions(std::string& error) {
   if (!epoxy_has_egl()) {
     error = "no EGL library is installed";
     return nullptr;
   }
-  const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+  const char* extensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+  return extensions != nullptr ? extensions : "";
+}
+
+}  // namespace
+
+std::unique_ptr<EglContext> EglContext::Create(std::string& error) {
+  const char* clientExtensions = ClientExtensions(error);
+  if (clientExtensions == nullptr) return nullptr;
   if (!HasExtension(clientExtensions, "EGL_EXT_platform_base") ||
       !HasExtension(clientExtensions, "EGL_MESA_platform_surfaceless")) {
     error = "EGL offers no surfaceless platform (EGL_MESA_platform_surfaceless)";
@@ -127,11 +134,8 @@ std::unique_ptr<EglContext> EglContext::Create(std::string& error) {
 
 std::unique_ptr<EglContext> EglContext::CreateForX11(void* xlibDisplay, unsigned long preferredVisual,
                                                      std::string& error) {
-  if (!epoxy_has_egl()) {
-    error = "no EGL library is installed";
-    return nullptr;
-  }
-  const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+  const char* clientExtensions = ClientExtensions(error);
+  if (clientExtensions == nullptr) return nullptr;
   if (!HasExtension(clientExtensions, "EGL_EXT_platform_base") ||
       (!HasExtension(clientExtensions, "EGL_KHR_platform_x11") &&
        !HasExtension(clientExtensions, "EGL_EXT_platform_x11"))) {
@@ -143,11 +147,8 @@ std::unique_ptr<EglContext> EglContext::CreateForX11(void* xlibDisplay, unsigned
 
 std::unique_ptr<EglContext> EglContext::CreateForXcb(void* xcbConnection, int screen, unsigned long preferredVisual,
                                                      std::string& error) {
-  if (!epoxy_has_egl()) {
-    error = "no EGL library is installed";
-    return nullptr;
-  }
-  const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+  const char* clientExtensions = ClientExtensions(error);
+  if (clientExtensions == nullptr) return nullptr;
   if (!HasExtension(clientExtensions, "EGL_EXT_platform_base") ||
       !HasExtension(clientExtensions, "EGL_EXT_platform_xcb")) {
     error = "EGL cannot draw into XCB windows (EGL_EXT_platform_xcb)";

@@ -210,6 +210,17 @@ int ScanNearest(const ModelRecord& r, const Vec3& p) {
   return bone;
 }
 
+// Binds the vertices and counts those bound to another bone than the plain scan picks.
+int BindingsUnlikeTheScan(BindingFixture& f, const std::vector<Vec3>& positions) {
+  f.Vertices(positions);
+  f.Bind();
+  int mismatches = 0;
+  for (size_t v = 0; v < positions.size(); ++v) {
+    mismatches += f.BoneOf(static_cast<int>(v)) != ScanNearest(*f.record, positions[v]);
+  }
+  return mismatches;
+}
+
 TEST(BoneBinding, EveryBoneCountBindsAsAScanInBoneOrderWould) {
   // Bones on a coarse grid, several at the same place, so that many vertices tie between bones
   // that land in different lanes and groups of the search; some vertices far beyond every bone.
@@ -230,13 +241,7 @@ TEST(BoneBinding, EveryBoneCountBindsAsAScanInBoneOrderWould) {
     }
     positions.push_back({1e6f, 0, 0});
     positions.push_back({std::nanf(""), 0, 0});
-    f.Vertices(positions);
-    f.Bind();
-    int mismatches = 0;
-    for (size_t v = 0; v < positions.size(); ++v) {
-      mismatches += f.BoneOf(static_cast<int>(v)) != ScanNearest(*f.record, positions[v]);
-    }
-    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(BindingsUnlikeTheScan(f, positions), 0);
   }
 }
 
@@ -272,13 +277,7 @@ TEST(BoneBinding, SkeletonsSpreadAlongAnyAxisBindAsAScanInBoneOrderWould) {
       positions.push_back({0, 0, std::nanf("")});
       positions.push_back({-3e38f, 0, 3e38f});
       positions.push_back({0, 1e5f, 0});
-      f.Vertices(positions);
-      f.Bind();
-      int mismatches = 0;
-      for (size_t v = 0; v < positions.size(); ++v) {
-        mismatches += f.BoneOf(static_cast<int>(v)) != ScanNearest(*f.record, positions[v]);
-      }
-      EXPECT_EQ(mismatches, 0);
+      EXPECT_EQ(BindingsUnlikeTheScan(f, positions), 0);
     }
   }
 }
