@@ -33,13 +33,16 @@ void AreaDevice::Realize(void* context) {
   PresentParameters parameters;
   parameters.width = self->app_.backBufferWidth;
   parameters.height = self->app_.backBufferHeight;
-  parameters.multisample = self->app_.antialiasing;
+  // Start-up asks for a multisampled back buffer right after the device is made: making the first
+  // one multisampled lets that reset keep it instead of building a second buffer.
+  parameters.multisample = self->madeBefore_ ? self->app_.antialiasing : true;
   std::string error;
   self->device_ = GlDevice::Create(parameters, error);
   if (self->device_ == nullptr) {
     std::fprintf(stderr, "kqplayer: no graphics device for the window (%s)\n", error.c_str());
     return;
   }
+  self->madeBefore_ = true;
   self->device_->SetPresentCallback(Presented, self);
   self->presented_ = false;
   self->app_.device = self->device_.get();

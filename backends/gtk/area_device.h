@@ -35,6 +35,7 @@ class AreaDevice {
   GtkShell& shell_;
   std::unique_ptr<GlDevice> device_;
   bool presented_ = false;
+  bool madeBefore_ = false;
 };
 
 }  // namespace kq
