@@ -524,8 +524,9 @@ void BM_DemoFrameAgainstFloor(benchmark::State& state) {
   RecordingDevice capture({WIDTH, HEIGHT, true});
   testing::TestApp recorded(demo);
   recorded->device = &capture;
-  if (!StartApplication(*recorded)) {
-    state.SkipWithError("the demo did not start on the recording device");
+  // Without the demo's content the player starts with an empty scene, which is no demo frame.
+  if (!StartApplication(*recorded) || recorded->runMode != RUN_PROGRAM) {
+    state.SkipWithError("the demo program did not start on the recording device (is kq_demo built?)");
     return;
   }
   for (int i = 0; i < 60; ++i) RunStepBatch(*recorded, 1);
@@ -534,8 +535,8 @@ void BM_DemoFrameAgainstFloor(benchmark::State& state) {
 
   testing::TestApp player(demo);
   player->device = gl.device.get();
-  if (!StartApplication(*player)) {
-    state.SkipWithError("the demo did not start");
+  if (!StartApplication(*player) || player->runMode != RUN_PROGRAM) {
+    state.SkipWithError("the demo program did not start");
     return;
   }
   for (int i = 0; i < 60; ++i) RunStepBatch(*player, 1);

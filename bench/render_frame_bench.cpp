@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/app_state.h"
 #include "app/display_control.h"
 #include "app/main_loop.h"
 #include "app/startup.h"
@@ -57,8 +58,9 @@ void BM_DemoFrameOnGl(benchmark::State& state) {
   }
   testing::TestApp player(std::string(KQ_DEMO_DIR) + "/program");
   player->device = gl.device.get();
-  if (!StartApplication(*player)) {
-    state.SkipWithError("the demo did not start");
+  // Without the demo's content the player starts with an empty scene, which is no demo frame.
+  if (!StartApplication(*player) || player->runMode != RUN_PROGRAM) {
+    state.SkipWithError("the demo program did not start (is the kq_demo content built?)");
     return;
   }
   if (state.range(0) == 0) ChooseAntialiasing(*player, false);
