@@ -227,9 +227,14 @@ void BuildFaceTriangles(const CornerSource& source, const Face& face, const Fron
   }
 }
 
-// Builds and draws group g's triangles from the faces `select` accepts, in face order.
+// Whether a face is drawn as a point or a line by DrawGroupPointsAndLines.
+bool IsPointOrLine(const Face& face) { return face.used == 1 && (face.cornerCount == 1 || face.cornerCount == 2); }
+
+// Builds and draws group g's triangles from the faces `select` accepts, in face order. Returns
+// whether the group has points or lines, seen on the same pass over the faces, so that a group
+// without any needs no second pass.
 template <class Select>
-void DrawGroupTriangles(GraphicsDevice& device, ModelDrawState& staging, int slot, const ModelRecord& record,
+bool DrawGroupTriangles(GraphicsDevice& device, ModelDrawState& staging, int slot, const ModelRecord& record,
                         int g, Select select) {
   const Group& group = record.groups[g];
   StagingDraw draw;
@@ -246,12 +251,16 @@ void DrawGroupTriangles(GraphicsDevice& device, ModelDrawState& staging, int slo
   const CornerSource source = MakeCornerSource(record, g);
   const size_t faces = DeformFaceLimit(record);
   const Face* all = record.faces.data();
+  bool pointsOrLines = false;
   for (size_t f = 0; f < faces; ++f) {
     const Face& face = all[f];
-    if (face.group != g || !select(f, face)) continue;
+    if (face.group != g) continue;
+    pointsOrLines = pointsOrLines || IsPointOrLine(face);
+    if (!select(f, face)) continue;
     BuildFaceTriangles(source, face, style, out);
   }
   out.Flush();
+  return pointsOrLines;
 }
 
 ModelPointEnd PointEnd(const ModelRecord& record, const Face& face, const FaceCorner& corner) {
@@ -281,7 +290,7 @@ void DrawGroupPointsAndLines(GraphicsDevice& device, const ModelRecord& record, 
   PointLineBatch batch(device);
   for (size_t f = 0; f < faces; ++f) {
     const Face& face = record.faces[f];
-    if (face.used != 1 || face.group != g) continue;
+    if (face.group != g || !IsPointOrLine(face)) continue;
     if (face.cornerCount == 1) {
       const ModelPointEnd point = PointEnd(record, face, face.corners[0]);
       batch.AddPoint(point);
@@ -311,9 +320,10 @@ void DrawGroups(GraphicsDevice& device, const ModelPassInputs& in, int slot, con
     BindGroupTexture(device, textures, group);
     device.SetRenderState(RenderState::SpecularEnable, static_cast<uint32_t>(group.specularEnabled));
     const int32_t count = buffers.bufferCounts[g];
+    bool pointsOrLines = true;
     if (record.drawMode == 0) {
-      DrawGroupTriangles(device, in.staging, slot, record, g,
-                         [](size_t, const Face& face) { return face.used == 1; });
+      pointsOrLines = DrawGroupTriangles(device, in.staging, slot, record, g,
+                                         [](size_t, const Face& face) { return face.used == 1; });
     } else if (record.drawMode == 1) {
       if (count > 0 && buffers.vertexBuffers[g] != 0) {
         device.SetStreamSource(buffers.vertexBuffers[g], 0, sizeof(DeviceVertex));
@@ -327,7 +337,7 @@ void DrawGroups(GraphicsDevice& device, const ModelPassInputs& in, int slot, con
       device.DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, static_cast<uint32_t>(meshVertices), 0,
                                   static_cast<uint32_t>(count / 3));
     }
-    DrawGroupPointsAndLines(device, record, g);
+    if (pointsOrLines) DrawGroupPointsAndLines(device, record, g);
   }
 }
 
@@ -379,12 +389,14 @@ void DrawBlendedModel(GraphicsDevice& device, const ModelPassInputs& in, int slo
     if (group.displayMode == DISPLAY_HIDDEN) continue;
     BindGroupTexture(device, textures, group);
     device.SetRenderState(RenderState::SpecularEnable, static_cast<uint32_t>(group.specularEnabled));
+    bool pointsOrLines = true;
     if (batches != nullptr) {
       const std::vector<uint8_t>& mixed = batches->mixedFaceFlags;
-      DrawGroupTriangles(device, in.staging, slot, record, g,
-                         [&mixed](size_t f, const Face&) { return f < mixed.size() && mixed[f] != 0; });
+      pointsOrLines = DrawGroupTriangles(device, in.staging, slot, record, g, [&mixed](size_t f, const Face&) {
+        return f < mixed.size() && mixed[f] != 0;
+      });
     }
-    DrawGroupPointsAndLines(device, record, g);
+    if (pointsOrLines) DrawGroupPointsAndLines(device, record, g);
   }
 }
 

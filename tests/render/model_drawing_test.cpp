@@ -302,6 +302,42 @@ TEST_F(ModelDrawing, HiddenGroupDrawsNothingInAnyDrawMode) {
   }
 }
 
+// Each group draws its own used points and lines after its triangles in every draw mode, also
+// where they come before the group's triangles in face order; unused ones draw nothing.
+TEST_F(ModelDrawing, PointsAndLinesOfEachGroupAreDrawnInEveryDrawMode) {
+  for (int drawMode = 0; drawMode <= 3; ++drawMode) {
+    SCOPED_TRACE("draw mode " + std::to_string(drawMode));
+    ModelRecord& r = NewModel(SLOT);
+    SetVertices(r, {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}});
+    AddFace(r, {0, 1, 2}, 0);
+    AddFace(r, {3}, 0);
+    AddFace(r, {1}, 0);
+    r.faces[r.faceCount - 1].used = 0;
+    AddFace(r, {0, 3}, 1);
+    AddFace(r, {0, 2, 3}, 1);
+    AddFace(r, {1, 2}, 1);
+    r.faces[r.faceCount - 1].used = 0;
+    AddFace(r, {0, 1, 3}, 2);  // a group of triangles alone
+    r.drawMode = drawMode;
+    r.drawModeChanged = 1;
+    Deform();
+    device.ClearCalls();
+    DrawModelSlots(*app->device, ModelPassInputsOf(*app));
+
+    std::vector<std::pair<PrimitiveType, Vec3>> drawn;  // kind and first end of each point or line draw
+    for (const auto* draw : UpDraws()) {
+      const auto type = static_cast<PrimitiveType>(draw->key);
+      if (type != PrimitiveType::PointList && type != PrimitiveType::LineList) continue;
+      drawn.push_back({type, draw->VerticesAs<PointVertex>().at(0).position});
+    }
+    ASSERT_EQ(2u, drawn.size());
+    EXPECT_EQ(PrimitiveType::PointList, drawn[0].first);
+    EXPECT_TRUE(SameVec3({1, 0, 0}, drawn[0].second));
+    EXPECT_EQ(PrimitiveType::LineList, drawn[1].first);
+    EXPECT_TRUE(SameVec3({0, 0, 0}, drawn[1].second));
+  }
+}
+
 TEST_F(ModelDrawing, SlotsAreDrawnInOrderWithTheirWorldMatrix) {
   for (int slot : {7, 2, 4}) {
     ModelRecord& r = NewModel(slot);
