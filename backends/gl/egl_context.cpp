@@ -83,7 +83,7 @@ const char* ClientExtensions(std::string& error) {
 
 }  // namespace
 
-std::unique_ptr<EglContext> EglContext::Create(std::string& error) {
+std::unique_ptr<EglContext> EglContext::Create(std::string& error, const EglContext* shareWith) {
   const char* clientExtensions = ClientExtensions(error);
   if (clientExtensions == nullptr) return nullptr;
   if (!HasExtension(clientExtensions, "EGL_EXT_platform_base") ||
@@ -117,7 +117,8 @@ std::unique_ptr<EglContext> EglContext::Create(std::string& error) {
       return nullptr;
     }
   }
-  EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, CORE_33_ATTRIBUTES);
+  EGLContext share = shareWith != nullptr ? static_cast<EGLContext>(shareWith->context_) : EGL_NO_CONTEXT;
+  EGLContext context = eglCreateContext(display, config, share, CORE_33_ATTRIBUTES);
   if (context == EGL_NO_CONTEXT) {
     error = "EGL could not make an OpenGL 3.3 core context";
     return nullptr;

@@ -11,8 +11,9 @@ namespace kq {
 class EglContext {
  public:
   // Makes an offscreen context and makes it current on this thread; null, with the reason in
-  // `error`, when the machine offers none.
-  static std::unique_ptr<EglContext> Create(std::string& error);
+  // `error`, when the machine offers none. Given `shareWith` (another offscreen context), the two
+  // share their programs, textures and buffers.
+  static std::unique_ptr<EglContext> Create(std::string& error, const EglContext* shareWith = nullptr);
   // Makes a context for windows of the Xlib display `xlibDisplay` (a Display*), not yet current:
   // a window gets it with AttachX11Window. Its configuration prefers the X visual
   // `preferredVisual`. Null, with the reason in `error`, when EGL cannot draw into that display's

@@ -147,17 +147,21 @@ void SetColour(GLint location, const ColorValue& colour) {
 }  // namespace
 
 std::unique_ptr<GlDevice> GlDevice::Create(const PresentParameters& parameters, std::string& error) {
+  return Create(parameters, error, GeneralProgramSource());
+}
+
+std::unique_ptr<GlDevice> GlDevice::Create(const PresentParameters& parameters, std::string& error,
+                                           GeneralProgramSource general) {
   if (!epoxy_is_desktop_gl() || epoxy_gl_version() < 33) {
     error = "the current GL context is not OpenGL 3.3 or later";
     return nullptr;
   }
   std::unique_ptr<GlDevice> device(new GlDevice());
-  if (!device->Initialise(parameters, error)) return nullptr;
+  if (!device->Initialise(parameters, std::move(general), error)) return nullptr;
   return device;
 }
 
-bool GlDevice::Initialise(const PresentParameters& parameters, std::string& error) {
-  if (!BuildGlProgram(program_, error)) return false;
+bool GlDevice::Initialise(const PresentParameters& parameters, GeneralProgramSource general, std::string& error) {
   glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSide_);
   clipControl_ = epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control");
@@ -167,7 +171,6 @@ bool GlDevice::Initialise(const PresentParameters& parameters, std::string& erro
   glGenBuffers(1, &streamIndices_);
   glGenSamplers(1, &sampler_);
   glBindVertexArray(vertexArray_);
-  glUseProgram(program_.program);
   // The common variants are compiled after the first frame, a few per frame: until then the
   // general program draws them, with the same result.
   GlProgramKey common[MAX_COMMON_PROGRAM_KEYS];
@@ -181,7 +184,24 @@ bool GlDevice::Initialise(const PresentParameters& parameters, std::string& erro
             std::to_string(parameters.height);
     return false;
   }
+  if (general) {
+    generalSource_ = std::move(general);
+    return true;
+  }
+  if (!BuildGlProgram(program_, error)) return false;
+  glUseProgram(program_.program);
   return true;
+}
+
+void GlDevice::TakeGeneralProgram() {
+  if (!generalSource_) return;
+  GeneralProgramSource source = std::move(generalSource_);
+  generalSource_ = nullptr;
+  std::string error;
+  // Where neither gives one, program 0 draws nothing.
+  if (!source(program_) && !BuildGlProgram(program_, error)) program_ = GlProgram{};
+  ForgetDrawSetUp();
+  glUseProgram(program_.program);
 }
 
 GlDevice::~GlDevice() {
@@ -391,6 +411,7 @@ void GlDevice::Clear(uint32_t flags, uint32_t argb, float depth) {
 }
 
 bool GlDevice::BeginScene() {
+  TakeGeneralProgram();
   ForgetDrawSetUp();
   if (inScene_) return false;
   // Between frames: the variants the last frame asked for, and after the first frame is out, a few
@@ -616,6 +637,7 @@ void GlDevice::CompilePendingVariants() {
 }
 
 const GlProgram& GlDevice::ChooseProgram(const VertexLayout& layout) {
+  TakeGeneralProgram();
   if (variantMode_ == ProgramVariants::GeneralOnly) return program_;
   const GlProgramKey key = DrawKey(layout);
   auto found = variants_.find(key.Packed());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <unordered_map>
 #include <memory>
@@ -21,6 +22,13 @@ class GlDevice final : public GraphicsDevice {
   // with the reason in `error`, when the context cannot run it. The context must stay current
   // whenever the device is called, and outlive it.
   static std::unique_ptr<GlDevice> Create(const PresentParameters& parameters, std::string& error);
+  // Hands over a general program built elsewhere, in a context whose objects this one shares,
+  // waiting for it where it is not built yet. False when there is none: the device builds its own.
+  using GeneralProgramSource = std::function<bool(GlProgram& program)>;
+  // The same, with the general program taken from `general` where it offers one. It is asked for
+  // when the first scene begins or the first draw is made, so that it is built meanwhile.
+  static std::unique_ptr<GlDevice> Create(const PresentParameters& parameters, std::string& error,
+                                          GeneralProgramSource general);
   ~GlDevice() override;
   GlDevice(const GlDevice&) = delete;
   GlDevice& operator=(const GlDevice&) = delete;
@@ -106,7 +114,9 @@ class GlDevice final : public GraphicsDevice {
   };
 
   GlDevice() = default;
-  bool Initialise(const PresentParameters& parameters, std::string& error);
+  bool Initialise(const PresentParameters& parameters, GeneralProgramSource general, std::string& error);
+  // Takes the general program from its source, or builds it, when that is still to be done.
+  void TakeGeneralProgram();
   bool MakeBackBuffer(const PresentParameters& parameters);
   void DestroyBackBuffer();
   // Copies a multisampled back buffer into the single-sample one; returns the one to read.
@@ -136,6 +146,7 @@ class GlDevice final : public GraphicsDevice {
   const GlProgram* setUpProgram_ = nullptr;
   bool setUpValid_ = false;
   GlProgram program_;  // the general program
+  GeneralProgramSource generalSource_;  // where program_ comes from, until it is taken
   std::unordered_map<uint64_t, GlProgram> variants_;  // by packed key
   std::vector<GlProgramKey> pendingVariants_;
   std::vector<GlProgramKey> warmVariants_;  // common keys not compiled yet, taken from the back

@@ -7,7 +7,7 @@
 
 #include "gl/egl_context.h"
 #include "gl/gl_device.h"
-#include "gl/gl_warm_up.h"
+#include "gl/gl_program.h"
 
 namespace kq {
 
@@ -15,22 +15,52 @@ HeadlessGraphics::HeadlessGraphics() = default;
 
 HeadlessGraphics::~HeadlessGraphics() {
   if (maker_.joinable()) maker_.join();
-  if (warmer_.joinable()) warmer_.join();
+  if (builder_.joinable()) builder_.join();
   // The device's GL objects go while its context is current on this thread.
   if (context_ != nullptr) context_->MakeCurrent();
   device_.reset();
   context_.reset();
+  // A program the device did not take goes with the last context of its share group.
+  programContext_.reset();
+}
+
+void HeadlessGraphics::BuildGeneralProgram() {
+  std::string error;
+  programContext_ = EglContext::Create(error);
+  programContextMade_.set_value();
+  bool built = false;
+  if (programContext_ != nullptr) {
+    program_ = std::make_unique<GlProgram>();
+    built = BuildGlProgram(*program_, error);
+    // Complete before the device's context uses it.
+    glFinish();
+    programContext_->Release();
+  }
+  programBuilt_.set_value(built);
 }
 
 void HeadlessGraphics::Make(int width, int height) {
-  context_ = EglContext::Create(makeError_);
+  // The display is set up once, by the first context made on it: the device's context is made
+  // right after the builder's, sharing its objects (on its own where the builder had none).
+  programContextReady_.wait();
+  bool shared = programContext_ != nullptr;
+  context_ = EglContext::Create(makeError_, programContext_.get());
+  if (context_ == nullptr && shared) {
+    shared = false;
+    context_ = EglContext::Create(makeError_);
+  }
   if (context_ == nullptr) return;
   PresentParameters parameters;
   parameters.width = width;
   parameters.height = height;
   // The player asks for antialiasing as it starts: a back buffer made so now is kept then.
   parameters.multisample = true;
-  device_ = GlDevice::Create(parameters, makeError_);
+  // A program built in a context that this one does not share with cannot be used here.
+  device_ = GlDevice::Create(parameters, makeError_, [this, shared](GlProgram& program) {
+    if (!programReady_.get() || !shared) return false;
+    program = *program_;
+    return true;
+  });
   if (device_ == nullptr) {
     context_.reset();
     return;
@@ -41,12 +71,13 @@ void HeadlessGraphics::Make(int width, int height) {
 
 void HeadlessGraphics::Start(int width, int height) {
   if (maker_.joinable() || context_ != nullptr) return;
+  programContextReady_ = programContextMade_.get_future();
+  programReady_ = programBuilt_.get_future();
+  builder_ = std::thread([this] { BuildGeneralProgram(); });
   maker_ = std::thread([this, width, height] { Make(width, height); });
-  warmer_ = std::thread(WarmUpGlDriver);
 }
 
 bool HeadlessGraphics::Finish(std::string& error) {
-  // The warm-up is not waited for: where it is not done yet, the first draws share its set-up.
   if (maker_.joinable()) maker_.join();
   if (device_ == nullptr) {
     error = makeError_.empty() ? "the device was not made" : makeError_;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@ namespace kq {
 
 class EglContext;
 class GlDevice;
+struct GlProgram;
 class GraphicsDevice;
 
 class HeadlessGraphics {
@@ -24,7 +26,8 @@ class HeadlessGraphics {
   HeadlessGraphics& operator=(const HeadlessGraphics&) = delete;
 
   // Starts making the context and a device with a width x height back buffer on a thread of its
-  // own, so that the caller goes on meanwhile; Finish waits for them.
+  // own, and the device's general program on another, so that the caller goes on meanwhile; Finish
+  // waits for the device, whose first scene waits for the program where it is not built yet.
   void Start(int width, int height);
   // Waits for Start's work and makes the context current on this thread; false with the reason.
   bool Finish(std::string& error);
@@ -43,9 +46,19 @@ class HeadlessGraphics {
  private:
   // Made on the thread; the context is released there and taken over by Finish.
   void Make(int width, int height);
+  // On a thread of its own: the display's set-up, a context whose objects the device's shares, and
+  // the device's general program in it, built while the device makes its back buffer and the
+  // player is set up.
+  void BuildGeneralProgram();
 
   std::thread maker_;
-  std::thread warmer_;  // the driver's one-time set-up for drawing, meanwhile
+  std::thread builder_;
+  std::promise<void> programContextMade_;
+  std::future<void> programContextReady_;
+  std::promise<bool> programBuilt_;
+  std::future<bool> programReady_;
+  std::unique_ptr<EglContext> programContext_;
+  std::unique_ptr<GlProgram> program_;
   std::string makeError_;
   std::unique_ptr<EglContext> context_;
   std::unique_ptr<GlDevice> device_;

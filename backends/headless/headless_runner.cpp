@@ -144,6 +144,11 @@ int RunHeadless(int argc, char** argv) {
     std::fputs(HEADLESS_USAGE, stdout);
     return 0;
   }
+  // The device outlives the player, which may hold textures and buffers on it until the end. It is
+  // made on a thread of its own while the start path is opened and the player is set up (the
+  // display's set-up alone takes longer than all of that); the player gets it before it starts.
+  HeadlessGraphics graphics;
+  if (!options.noGl) graphics.Start(options.width, options.height);
   std::string pathError;
   std::unique_ptr<FileSystem> files = OpenStartPath(options.directory, pathError);
   if (!files) {
@@ -155,16 +160,9 @@ int RunHeadless(int argc, char** argv) {
     std::fprintf(stderr, "kqheadless: this build has no video export (it was made without FFmpeg)\n");
     return 2;
   }
-
-  // The device outlives the player, which may hold textures and buffers on it until the end. It is
-  // made on a thread of its own while the player is set up; the player gets it before it starts.
-  HeadlessGraphics graphics;
-  if (!options.noGl) {
-    graphics.Start(options.width, options.height);
-    // The screen text's font search, which the device's start-up runs first, loads the font
-    // configuration meanwhile.
-    FcInit();
-  }
+  // The screen text's font search, which the device's start-up runs first, loads the font
+  // configuration meanwhile.
+  if (!options.noGl) FcInit();
 
   VirtualClock clock;
   HeadlessShell shell;
