@@ -4,6 +4,7 @@
 #include "gl_common_keys.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <type_traits>
 
@@ -198,8 +199,14 @@ void GlDevice::TakeGeneralProgram() {
   GeneralProgramSource source = std::move(generalSource_);
   generalSource_ = nullptr;
   std::string error;
-  // Where neither gives one, program 0 draws nothing.
-  if (!source(program_) && !BuildGlProgram(program_, error)) program_ = GlProgram{};
+  const bool handed = source(program_) && program_.program != 0;
+  if (!handed && !BuildGlProgram(program_, error)) {
+    // Where neither gives one the device can draw nothing: every scene fails from now on, and the
+    // reason is said once.
+    program_ = GlProgram{};
+    programMissing_ = true;
+    std::fprintf(stderr, "kq: the GL device has no shader program (%s); nothing is drawn\n", error.c_str());
+  }
   ForgetDrawSetUp();
   glUseProgram(program_.program);
 }
@@ -413,7 +420,7 @@ void GlDevice::Clear(uint32_t flags, uint32_t argb, float depth) {
 bool GlDevice::BeginScene() {
   TakeGeneralProgram();
   ForgetDrawSetUp();
-  if (inScene_) return false;
+  if (inScene_ || programMissing_) return false;
   // Between frames: the variants the last frame asked for, and after the first frame is out, a few
   // of the common ones.
   CompilePendingVariants();

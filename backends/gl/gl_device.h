@@ -147,6 +147,7 @@ class GlDevice final : public GraphicsDevice {
   bool setUpValid_ = false;
   GlProgram program_;  // the general program
   GeneralProgramSource generalSource_;  // where program_ comes from, until it is taken
+  bool programMissing_ = false;  // neither the source nor the device could build one
   std::unordered_map<uint64_t, GlProgram> variants_;  // by packed key
   std::vector<GlProgramKey> pendingVariants_;
   std::vector<GlProgramKey> warmVariants_;  // common keys not compiled yet, taken from the back

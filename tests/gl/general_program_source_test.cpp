@@ -90,15 +90,20 @@ TEST_F(GeneralProgramSource, IsAskedAtTheFirstSceneAndDrawsAsTheDevicesOwnProgra
 TEST_F(GeneralProgramSource, WithoutAProgramTheDeviceBuildsItsOwn) {
   const std::vector<uint8_t> own = DrawWith(nullptr, nullptr);
   ASSERT_FALSE(own.empty());
-  calls_ = 0;
-  const std::vector<uint8_t> built = DrawWith(
-      [](GlProgram&) {
-        ++calls_;
-        return false;
-      },
-      nullptr);
-  EXPECT_EQ(calls_, 1);
-  EXPECT_EQ(built, own);
+  // The source has none, or says it has one but hands over no program object.
+  for (const bool claims : {false, true}) {
+    SCOPED_TRACE(claims ? "an empty program handed over" : "no program");
+    calls_ = 0;
+    const std::vector<uint8_t> built = DrawWith(
+        [claims](GlProgram& program) {
+          ++calls_;
+          program = GlProgram{};
+          return claims;
+        },
+        nullptr);
+    EXPECT_EQ(calls_, 1);
+    EXPECT_EQ(built, own);
+  }
 }
 
 }  // namespace
