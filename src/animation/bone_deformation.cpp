@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <type_traits>
 
 #include "animation/deform_workers.h"
 #include "animation/mesh_corners.h"
@@ -16,6 +18,15 @@ namespace kq {
 namespace {
 
 Vec3 Subtract(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+
+// Normal sums and their counters set to zero (+0.0 is all zero bits) in [begin, end) with one
+// block fill each; a fill of twelve-byte points goes one point at a time otherwise.
+static_assert(std::is_trivially_copyable_v<Vec3>);
+void ClearNormalSums(Vec3* sums, int32_t* counts, size_t begin, size_t end) {
+  if (end <= begin) return;
+  std::memset(static_cast<void*>(sums + begin), 0, (end - begin) * sizeof(Vec3));
+  std::memset(counts + begin, 0, (end - begin) * sizeof(int32_t));
+}
 
 // TransformPoint(p - pivot(bone), pose(bone)) with the same operations in the same order, written
 // out here so that the per-vertex loops compile without calls.
@@ -194,7 +205,7 @@ struct NormalContribution {
   Vec3 normal;
 };
 
-constexpr int MAX_NORMAL_PARTS = 4;
+constexpr int MAX_NORMAL_PARTS = MAX_DEFORM_PARTS;
 
 // The contributions from the faces of part p to the vertices of part q, in face order, kept
 // between calls so that their storage is reused (the deformation runs on one thread at a time).
@@ -229,8 +240,7 @@ void RecomputeNormalsInParts(ModelRecord& record, int32_t* counts, size_t vertic
   ForEachDeformPart(parts, faceNormals);
   Vec3* sums = record.vertexNormals.data();
   auto vertexNormals = [&](int q) {
-    std::fill(sums + bounds[q], sums + bounds[q + 1], Vec3{});
-    std::fill(counts + bounds[q], counts + bounds[q + 1], 0);
+    ClearNormalSums(sums, counts, bounds[q], bounds[q + 1]);
     for (int p = 0; p < parts; ++p) {
       for (const NormalContribution& c : lists[p][q]) {
         Vec3& sum = sums[c.vertex];
@@ -270,8 +280,7 @@ bool DeformLocalPart(ModelRecord& record, int32_t* counts, const SkinningBones& 
   SkinPoints(record.positions.data() + vBegin, record.skin.data() + vBegin, vEnd - vBegin, bones, nullptr,
              record.deformedPositions.data() + vBegin);
   Vec3* sums = record.vertexNormals.data();
-  std::fill(sums + vBegin, sums + vEnd, Vec3{});
-  std::fill(counts + vBegin, counts + vEnd, 0);
+  ClearNormalSums(sums, counts, vBegin, vEnd);
   const auto withinRange = [&](const Face& face) {
     const int corners = CornersOf(face);
     for (int c = 0; c < corners; ++c) {
@@ -422,8 +431,7 @@ void DeformCpuSet(ModelRecord& record, SlotResources& resources, const SkinningB
   if (counters.size() < vertices) counters.resize(vertices);
   Vec3* sums = record.vertexNormals.data();
   int32_t* counts = counters.data();
-  std::fill_n(sums, vertices, Vec3{});
-  std::fill_n(counts, vertices, 0);
+  ClearNormalSums(sums, counts, 0, vertices);
   for (int32_t f : batches->cpuFaces) {
     if (static_cast<size_t>(f) >= faces) continue;
     AddFaceNormal(record.faces[f], vertices, record.deformedPositions.data(), sums, counts);
@@ -463,8 +471,7 @@ void RecomputeVertexNormals(ModelRecord& record, SlotResources& resources, const
     return;
   }
   Vec3* sums = record.vertexNormals.data();
-  std::fill_n(sums, vertices, Vec3{});
-  std::fill_n(counts, vertices, 0);
+  ClearNormalSums(sums, counts, 0, vertices);
   ComputeFaceNormals(record, vertices, 0, faces, faceFilter, ANY_FACE,
                      [&](const Face& face) { AddToCorners(face, face.normal, sums, counts); });
   AverageNormals(sums, counts, 0, vertices);
