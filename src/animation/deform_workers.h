@@ -11,9 +11,9 @@ constexpr int MAX_DEFORM_PARTS = 8;
 // Parts to split `items` over: 1 for small loops, otherwise up to the parts of the machine.
 int DeformPartCount(size_t items);
 
-// The parts a machine of `hardwareThreads` splits into: none on fewer than four threads, two on
-// four to seven, and half the threads (up to eight) on more, leaving the rest to the rest of the
-// player and the system.
+// The parts a machine of `hardwareThreads` splits into: one (the caller alone) below four
+// threads, two on four to seven, and half the threads (up to eight) from eight on, leaving the
+// rest to the rest of the player and the system.
 int DeformPartsFor(unsigned hardwareThreads);
 
 // Runs task(context, part) for every part in [0, parts), part 0 on the calling thread, and returns
