@@ -1,9 +1,12 @@
 // The drawn-frame deformation of one full-capacity model (10 000 quads, 40 000 vertices, 128 bones,
-// every vertex weighted between two bones) in draw modes 0 and 3, and the bone poses of 64 slots.
+// every vertex weighted between two bones) in draw modes 0 and 3, also after a frame's idle pause,
+// and the bone poses of 64 slots.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "animation/motion_playback.h"
 #include "app/app_state.h"
@@ -101,8 +104,9 @@ void BuildSheet(ModelRecord& r) {
 }
 
 // DeformModels on a player holding the full-capacity sheet alone, in `drawMode` (3 bypasses the
-// face limit that would otherwise turn a request for 2 into 3).
-void BM_DeformModelsFullCapacity(benchmark::State& state) {
+// face limit that would otherwise turn a request for 2 into 3). With `idle`, the untimed pause a
+// frame leaves between two deformations comes before each one, so the workers have gone to sleep.
+void DeformFullCapacity(benchmark::State& state, bool idle) {
   testing::TempDir dir;
   testing::TestApp app(dir.Path());
   app->skinningLevel = 6;
@@ -113,6 +117,11 @@ void BM_DeformModelsFullCapacity(benchmark::State& state) {
   BuildRestMatrices(*app->models);
   DeformModels(*app);  // builds the mode's buffers once
   for (auto _ : state) {
+    if (idle) {
+      state.PauseTiming();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      state.ResumeTiming();
+    }
     record.currentFrame = (record.currentFrame + 1) % FRAMES;
     DeformModels(*app);
     benchmark::DoNotOptimize(record.deformedPositions.data());
@@ -120,7 +129,12 @@ void BM_DeformModelsFullCapacity(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * record.vertexCount);
 }
+
+void BM_DeformModelsFullCapacity(benchmark::State& state) { DeformFullCapacity(state, false); }
 BENCHMARK(BM_DeformModelsFullCapacity)->ArgName("drawMode")->Arg(0)->Arg(3)->Unit(benchmark::kMicrosecond);
+
+void BM_DeformModelsFullCapacityAfterIdle(benchmark::State& state) { DeformFullCapacity(state, true); }
+BENCHMARK(BM_DeformModelsFullCapacityAfterIdle)->ArgName("drawMode")->Arg(0)->Unit(benchmark::kMicrosecond);
 
 // BuildBonePoses over 64 occupied slots of 128 keyed bones each.
 void BM_BuildBonePoses64Slots(benchmark::State& state) {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <type_traits>
 
 #include "animation/deform_workers.h"
 #include "animation/mesh_corners.h"
@@ -16,6 +18,15 @@ namespace kq {
 namespace {
 
 Vec3 Subtract(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+
+// Normal sums and their counters set to zero (+0.0 is all zero bits) in [begin, end) with one
+// block fill each; a fill of twelve-byte points goes one point at a time otherwise.
+static_assert(std::is_trivially_copyable_v<Vec3>);
+void ClearNormalSums(Vec3* sums, int32_t* counts, size_t begin, size_t end) {
+  if (end <= begin) return;
+  std::memset(static_cast<void*>(sums + begin), 0, (end - begin) * sizeof(Vec3));
+  std::memset(counts + begin, 0, (end - begin) * sizeof(int32_t));
+}
 
 // TransformPoint(p - pivot(bone), pose(bone)) with the same operations in the same order, written
 // out here so that the per-vertex loops compile without calls.
@@ -141,10 +152,12 @@ inline void AverageNormal(Vec3& sum, int32_t count) {
 }
 
 // The normals of the taking-part faces in [begin, end) (with a filter, only those whose byte is
-// set), each handed to `sink(face)` in face order once its normal is stored.
-template <class Sink>
-void ComputeFaceNormals(ModelRecord& record, size_t vertices, size_t begin, size_t end, const uint8_t* faceFilter,
-                        Sink&& sink) {
+// set), each handed to `sink(face)` in face order once its normal is stored. A face that
+// `admit(face)` refuses stops the walk before anything of it is read: the result is then false and
+// the faces still held are left without their normals.
+template <class Admit, class Sink>
+bool ComputeFaceNormals(ModelRecord& record, size_t vertices, size_t begin, size_t end, const uint8_t* faceFilter,
+                        Admit&& admit, Sink&& sink) {
   const Vec3* deformed = record.deformedPositions.data();
   Face* held[4];
   int heldCount = 0;
@@ -152,6 +165,7 @@ void ComputeFaceNormals(ModelRecord& record, size_t vertices, size_t begin, size
     if (faceFilter != nullptr && faceFilter[f] == 0) continue;
     Face& face = record.faces[f];
     if (!TakesPart(face, vertices)) continue;
+    if (!admit(face)) return false;
 #if KQ_SKINNING_BLOCKS
     // Gathered four at a time; the few left at the end go one by one.
     held[heldCount++] = &face;
@@ -171,7 +185,10 @@ void ComputeFaceNormals(ModelRecord& record, size_t vertices, size_t begin, size
                              deformed[face.corners[2].vertex]);
     sink(face);
   }
+  return true;
 }
+
+constexpr auto ANY_FACE = [](const Face&) { return true; };
 
 void AverageNormals(Vec3* sums, const int32_t* counts, size_t begin, size_t end) {
   size_t v = begin;
@@ -188,7 +205,7 @@ struct NormalContribution {
   Vec3 normal;
 };
 
-constexpr int MAX_NORMAL_PARTS = 4;
+constexpr int MAX_NORMAL_PARTS = MAX_DEFORM_PARTS;
 
 // The contributions from the faces of part p to the vertices of part q, in face order, kept
 // between calls so that their storage is reused (the deformation runs on one thread at a time).
@@ -210,7 +227,7 @@ void RecomputeNormalsInParts(ModelRecord& record, int32_t* counts, size_t vertic
     for (int q = 0; q < parts; ++q) lists[p][q].clear();
     size_t begin = 0, end = 0;
     PartRange(faces, p, parts, 4, begin, end);
-    ComputeFaceNormals(record, vertices, begin, end, faceFilter, [&](const Face& face) {
+    ComputeFaceNormals(record, vertices, begin, end, faceFilter, ANY_FACE, [&](const Face& face) {
       const int corners = CornersOf(face);
       for (int c = 0; c < corners; ++c) {
         const uint32_t v = face.corners[c].vertex;
@@ -223,8 +240,7 @@ void RecomputeNormalsInParts(ModelRecord& record, int32_t* counts, size_t vertic
   ForEachDeformPart(parts, faceNormals);
   Vec3* sums = record.vertexNormals.data();
   auto vertexNormals = [&](int q) {
-    std::fill(sums + bounds[q], sums + bounds[q + 1], Vec3{});
-    std::fill(counts + bounds[q], counts + bounds[q + 1], 0);
+    ClearNormalSums(sums, counts, bounds[q], bounds[q + 1]);
     for (int p = 0; p < parts; ++p) {
       for (const NormalContribution& c : lists[p][q]) {
         Vec3& sum = sums[c.vertex];
@@ -252,6 +268,136 @@ void SkinPointsInParts(const Vec3* points, Skin* skins, size_t count, const Skin
 void SkinAllVertices(ModelRecord& record, const SkinningBones& bones) {
   SkinPointsInParts(record.positions.data(), record.skin.data(), DeformVertexLimit(record), bones,
                     record.deformedPositions.data());
+}
+
+// One part of the one-pass deformation of drawModes 0 and 1: skins the vertex range
+// [vBegin, vEnd), then sums the normals of the faces [fBegin, fEnd) into it in face order and
+// averages them. That is the whole result for the range only when the part's faces name vertices
+// of the range alone and no other part's face names them; a face naming a vertex outside the range
+// stops the part (nothing outside its range is read or written) and it returns false.
+bool DeformLocalPart(ModelRecord& record, int32_t* counts, const SkinningBones& bones, size_t vertices,
+                     size_t vBegin, size_t vEnd, size_t fBegin, size_t fEnd) {
+  SkinPoints(record.positions.data() + vBegin, record.skin.data() + vBegin, vEnd - vBegin, bones, nullptr,
+             record.deformedPositions.data() + vBegin);
+  Vec3* sums = record.vertexNormals.data();
+  ClearNormalSums(sums, counts, vBegin, vEnd);
+  const auto withinRange = [&](const Face& face) {
+    const int corners = CornersOf(face);
+    for (int c = 0; c < corners; ++c) {
+      const size_t v = face.corners[c].vertex;
+      if (v < vBegin || v >= vEnd) return false;
+    }
+    return true;
+  };
+  if (!ComputeFaceNormals(record, vertices, fBegin, fEnd, nullptr, withinRange,
+                          [&](const Face& face) { AddToCorners(face, face.normal, sums, counts); })) {
+    return false;
+  }
+  AverageNormals(sums, counts, vBegin, vEnd);
+  return true;
+}
+
+// The vertex ranges of the one-pass parts of one model, found from its faces and kept between
+// calls; `local` is false for a model whose faces cross the part ranges. Only the choice of path
+// hangs on it: each part checks every face it reads.
+struct LocalPartPlan {
+  const ModelRecord* record = nullptr;
+  size_t vertices = 0;
+  size_t faces = 0;
+  int parts = 0;
+  bool local = false;
+  size_t vertexBounds[MAX_NORMAL_PARTS + 1] = {};
+};
+
+constexpr int PLAN_CAPACITY = 64;  // one per model slot
+
+struct LocalPartPlans {
+  LocalPartPlan plans[PLAN_CAPACITY];
+  int next = 0;  // the entry a new model takes, round the table
+};
+
+// Vertex ranges such that the taking-part faces of face part p name only vertices of range p:
+// range p starts at the lowest vertex its faces name (ranges without faces are empty), and the
+// highest vertex each part's faces name must lie below the next range.
+void FindVertexBounds(const ModelRecord& record, LocalPartPlan& plan) {
+  size_t lowest[MAX_NORMAL_PARTS];
+  size_t highest[MAX_NORMAL_PARTS];
+  bool named[MAX_NORMAL_PARTS] = {};
+  for (int p = 0; p < plan.parts; ++p) {
+    size_t begin = 0, end = 0;
+    PartRange(plan.faces, p, plan.parts, 4, begin, end);
+    lowest[p] = plan.vertices;
+    highest[p] = 0;
+    for (size_t f = begin; f < end; ++f) {
+      const Face& face = record.faces[f];
+      if (!TakesPart(face, plan.vertices)) continue;
+      named[p] = true;
+      const int corners = CornersOf(face);
+      for (int c = 0; c < corners; ++c) {
+        lowest[p] = std::min<size_t>(lowest[p], face.corners[c].vertex);
+        highest[p] = std::max<size_t>(highest[p], face.corners[c].vertex);
+      }
+    }
+  }
+  plan.vertexBounds[0] = 0;
+  plan.vertexBounds[plan.parts] = plan.vertices;
+  for (int p = plan.parts - 1; p >= 1; --p) plan.vertexBounds[p] = named[p] ? lowest[p] : plan.vertexBounds[p + 1];
+  plan.local = true;
+  for (int p = 0; p < plan.parts; ++p) {
+    if (plan.vertexBounds[p] > plan.vertexBounds[p + 1]) plan.local = false;
+    if (named[p] && highest[p] >= plan.vertexBounds[p + 1]) plan.local = false;
+  }
+}
+
+LocalPartPlan& PlanFor(const ModelRecord& record, size_t vertices, size_t faces, int parts) {
+  static LocalPartPlans table;  // the deformation runs on one thread at a time
+  for (LocalPartPlan& plan : table.plans) {
+    if (plan.record == &record && plan.vertices == vertices && plan.faces == faces && plan.parts == parts) return plan;
+  }
+  LocalPartPlan& plan = table.plans[table.next];
+  table.next = (table.next + 1) % PLAN_CAPACITY;
+  plan = {};
+  plan.record = &record;
+  plan.vertices = vertices;
+  plan.faces = faces;
+  plan.parts = parts;
+  FindVertexBounds(record, plan);
+  return plan;
+}
+
+// drawModes 0 and 1: every vertex skinned and the normals recomputed over all faces. A model whose
+// faces keep to the vertex ranges of their parts goes in one pass per part, each part summing its
+// faces into its own vertices; others (and a model whose faces have changed to cross the ranges,
+// found by the parts) skin first and pass the normals between the parts.
+void DeformAllVertices(ModelRecord& record, SlotResources& resources, const SkinningBones& bones) {
+  const size_t vertices = DeformVertexLimit(record);
+  const size_t faces = DeformFaceLimit(record);
+  std::vector<int32_t>& counters = resources.buffers.normalCounters;
+  if (counters.size() < vertices) counters.resize(vertices);
+  int32_t* counts = counters.data();
+  const int parts = std::min(DeformPartCount(vertices), MAX_NORMAL_PARTS);
+  if (parts <= 1) {
+    DeformLocalPart(record, counts, bones, vertices, 0, vertices, 0, faces);  // one range holds every face
+    return;
+  }
+  LocalPartPlan& plan = PlanFor(record, vertices, faces, parts);
+  if (plan.local) {
+    bool done[MAX_NORMAL_PARTS] = {};
+    auto part = [&](int p) {
+      size_t begin = 0, end = 0;
+      PartRange(faces, p, parts, 4, begin, end);
+      done[p] = DeformLocalPart(record, counts, bones, vertices, plan.vertexBounds[p], plan.vertexBounds[p + 1],
+                                begin, end);
+    };
+    ForEachDeformPart(parts, part);
+    if (std::all_of(done, done + parts, [](bool d) { return d; })) return;
+    // Every vertex is skinned; the normals are made again the general way, and the ranges found
+    // afresh on the next call.
+    plan.record = nullptr;
+  } else {
+    SkinAllVertices(record, bones);
+  }
+  RecomputeNormalsInParts(record, counts, vertices, faces, nullptr, parts);
 }
 
 // drawMode 2: the shared mesh's vertices are skinned (the renderer rewrites only their positions).
@@ -285,8 +431,7 @@ void DeformCpuSet(ModelRecord& record, SlotResources& resources, const SkinningB
   if (counters.size() < vertices) counters.resize(vertices);
   Vec3* sums = record.vertexNormals.data();
   int32_t* counts = counters.data();
-  std::fill_n(sums, vertices, Vec3{});
-  std::fill_n(counts, vertices, 0);
+  ClearNormalSums(sums, counts, 0, vertices);
   for (int32_t f : batches->cpuFaces) {
     if (static_cast<size_t>(f) >= faces) continue;
     AddFaceNormal(record.faces[f], vertices, record.deformedPositions.data(), sums, counts);
@@ -326,9 +471,8 @@ void RecomputeVertexNormals(ModelRecord& record, SlotResources& resources, const
     return;
   }
   Vec3* sums = record.vertexNormals.data();
-  std::fill_n(sums, vertices, Vec3{});
-  std::fill_n(counts, vertices, 0);
-  ComputeFaceNormals(record, vertices, 0, faces, faceFilter,
+  ClearNormalSums(sums, counts, 0, vertices);
+  ComputeFaceNormals(record, vertices, 0, faces, faceFilter, ANY_FACE,
                      [&](const Face& face) { AddToCorners(face, face.normal, sums, counts); });
   AverageNormals(sums, counts, 0, vertices);
 }
@@ -339,8 +483,7 @@ void DeformModel(ModelRecord& record, SlotResources& resources) {
   switch (record.drawMode) {
     case 0:
     case 1:
-      SkinAllVertices(record, bones);
-      RecomputeVertexNormals(record, resources, nullptr);
+      DeformAllVertices(record, resources, bones);
       break;
     case 2:
       DeformSharedMesh(resources, bones);

@@ -13,7 +13,6 @@
 namespace kq {
 namespace {
 
-constexpr int MAX_PARTS = 4;
 constexpr int MAX_CLAIMED_PARTS = 16;
 constexpr size_t MIN_ITEMS_PER_PART = 4096;  // below this the hand-over costs more than it saves
 
@@ -23,8 +22,8 @@ constexpr size_t MIN_ITEMS_PER_PART = 4096;  // below this the hand-over costs m
 // half, so a worker that wakes late cannot claim a part of a call it did not read the task of.
 class DeformWorkers {
  public:
-  DeformWorkers() {
-    for (int w = 0; w < MAX_PARTS - 1; ++w) {
+  explicit DeformWorkers(int workers) {
+    for (int w = 0; w < std::min(workers, MAX_DEFORM_PARTS - 1); ++w) {
       try {
         threads_[w] = std::thread([this, w] { Loop(w + 1); });
       } catch (const std::system_error&) {
@@ -113,7 +112,7 @@ class DeformWorkers {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;
-  std::thread threads_[MAX_PARTS - 1];
+  std::thread threads_[MAX_DEFORM_PARTS - 1];
   int started_ = 0;
   bool stop_ = false;
   std::atomic<uint64_t> claims_{0};
@@ -123,14 +122,16 @@ class DeformWorkers {
 };
 
 int HardwareParts() {
-  static const int parts = [] {
-    const unsigned threads = std::thread::hardware_concurrency();
-    return threads >= 8 ? MAX_PARTS : threads >= 4 ? 2 : 1;
-  }();
+  static const int parts = DeformPartsFor(std::thread::hardware_concurrency());
   return parts;
 }
 
 }  // namespace
+
+int DeformPartsFor(unsigned hardwareThreads) {
+  if (hardwareThreads >= 8) return std::min(MAX_DEFORM_PARTS, static_cast<int>(hardwareThreads / 2));
+  return hardwareThreads >= 4 ? 2 : 1;
+}
 
 int DeformPartCount(size_t items) {
   const size_t byWork = std::max<size_t>(items / MIN_ITEMS_PER_PART, 1);
@@ -146,7 +147,7 @@ void RunDeformParts(int parts, void (*task)(void* context, int part), void* cont
     for (int part = 0; part < parts; ++part) task(context, part);
     return;
   }
-  static DeformWorkers workers;
+  static DeformWorkers workers(HardwareParts() - 1);
   workers.Run(parts, task, context);
 }
 

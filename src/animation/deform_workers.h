@@ -6,9 +6,15 @@
 
 namespace kq {
 
-// Parts to split `items` over: 1 for small loops and machines with fewer than four hardware
-// threads, otherwise up to four.
+constexpr int MAX_DEFORM_PARTS = 8;
+
+// Parts to split `items` over: 1 for small loops, otherwise up to the parts of the machine.
 int DeformPartCount(size_t items);
+
+// The parts a machine of `hardwareThreads` splits into: one (the caller alone) below four
+// threads, two on four to seven, and half the threads (up to eight) from eight on, leaving the
+// rest to the rest of the player and the system.
+int DeformPartsFor(unsigned hardwareThreads);
 
 // Runs task(context, part) for every part in [0, parts), part 0 on the calling thread, and returns
 // when all have finished. Parts beyond the workers that could be started run on the caller.

@@ -1,5 +1,5 @@
 // The deformation's parts: every part runs once per call, the ranges tile the items in whole
-// blocks, and small loops stay on one part.
+// blocks, small loops stay on one part and the parts follow the machine.
 #include "animation/deform_workers.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +46,20 @@ TEST(DeformWorkers, SmallLoopsStayOnOnePart) {
   EXPECT_EQ(1, DeformPartCount(0));
   EXPECT_EQ(1, DeformPartCount(4000));
   EXPECT_GE(DeformPartCount(40000), 1);
-  EXPECT_LE(DeformPartCount(40000), 4);
+  EXPECT_LE(DeformPartCount(40000), MAX_DEFORM_PARTS);
+}
+
+// Two-core machines keep the deformation on the calling thread; larger ones use up to half
+// their threads.
+TEST(DeformWorkers, PartsFollowTheMachinesThreads) {
+  struct Case {
+    unsigned threads;
+    int parts;
+  };
+  for (const Case c : {Case{0, 1}, Case{1, 1}, Case{2, 1}, Case{3, 1}, Case{4, 2}, Case{7, 2}, Case{8, 4},
+                       Case{15, 7}, Case{16, 8}, Case{128, 8}}) {
+    EXPECT_EQ(c.parts, DeformPartsFor(c.threads)) << c.threads << " threads";
+  }
 }
 
 }  // namespace

@@ -197,5 +197,63 @@ TEST_P(DeformationExactness, DrawMode2MatchesTheVertexByVertexDefinition) {
 
 INSTANTIATE_TEST_SUITE_P(VertexCounts, DeformationExactness, ::testing::Values(4, 103, 160, 257, 20011));
 
+// drawMode 0 on the subject checked against the vertex-by-vertex definition, bit for bit.
+void ExpectDrawMode0MatchesOneByOne(Subject& s, const char* when) {
+  ModelRecord& r = *s.record;
+  r.drawMode = 0;
+  const SkinningBones bones = SkinningBonesOf(r, *s.resources);
+  const std::vector<Vec3> expected = SkinnedOneByOne(r.positions, {r.skin.begin(), r.skin.end()}, bones);
+  DeformModel(r, *s.resources);
+  for (size_t v = 0; v < expected.size(); ++v)
+    ASSERT_TRUE(SameBits(expected[v], r.deformedPositions[v])) << when << ", vertex " << v;
+  const NormalsOneByOne normals = NormalsOf(r);
+  for (size_t f = 0; f < r.faces.size(); ++f)
+    ASSERT_TRUE(SameBits(normals.faceNormals[f], r.faces[f].normal)) << when << ", face " << f;
+  for (size_t v = 0; v < expected.size(); ++v)
+    ASSERT_TRUE(SameBits(normals.vertexNormals[v], r.vertexNormals[v])) << when << ", vertex normal " << v;
+}
+
+// Faces that each name vertices of their own, in vertex order, as a model of separate quads has
+// them: each part of the faces then keeps to a range of the vertices. Some vertices belong to no
+// face, one face names a vertex twice, one has no area and some do not take part.
+void BuildSeparateFaces(Subject& s, int vertices) {
+  BuildSubject(s, vertices);
+  ModelRecord& r = *s.record;
+  r.faces.clear();
+  for (int v = 0; v + 4 <= vertices; v += 4) {
+    if (v % 40 == 8) continue;  // four vertices of no face
+    Face face;
+    face.used = 1;
+    face.cornerCount = static_cast<uint8_t>(v % 12 == 0 ? 3 : 4);
+    for (int c = 0; c < 4; ++c) face.corners[c].vertex = static_cast<uint16_t>(v + c);
+    if (v == 400) face.corners[3].vertex = face.corners[1].vertex;
+    if (v == 804) face.corners[2].vertex = face.corners[1].vertex = face.corners[0].vertex;
+    if (v == 1200) face.used = 0;
+    if (v == 1604) face.corners[2].vertex = 60000;  // names no vertex: takes no part
+    r.faces.push_back(face);
+  }
+  r.faceCount = static_cast<int32_t>(r.faces.size());
+}
+
+// Such a model, deformed again with the same faces and after a face was changed to name a vertex
+// far off, which the parts find only while they work; then once more with the faces as they are.
+TEST(DeformationExactness, SeparateFacesMatchTheDefinitionAlsoAfterAFaceCrossesThem) {
+  for (const int vertices : {4000, 20000, 40000}) {
+    SCOPED_TRACE(vertices);
+    Subject s;
+    BuildSeparateFaces(s, vertices);
+    ModelRecord& r = *s.record;
+    ExpectDrawMode0MatchesOneByOne(s, "first call");
+    ExpectDrawMode0MatchesOneByOne(s, "same faces again");
+    const uint16_t kept = r.faces[r.faces.size() - 3].corners[1].vertex;
+    r.faces[r.faces.size() - 3].corners[1].vertex = 5;
+    r.faces[r.faces.size() / 2].corners[0].vertex = static_cast<uint16_t>(vertices - 1);
+    ExpectDrawMode0MatchesOneByOne(s, "faces crossing the parts");
+    ExpectDrawMode0MatchesOneByOne(s, "crossing faces again");
+    r.faces[r.faces.size() - 3].corners[1].vertex = kept;
+    ExpectDrawMode0MatchesOneByOne(s, "one crossing face left");
+  }
+}
+
 }  // namespace
 }  // namespace kq
