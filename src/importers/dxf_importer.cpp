@@ -31,26 +31,45 @@ class DxfLines {
   explicit DxfLines(std::span<const uint8_t> bytes)
       : at_(reinterpret_cast<const char*>(bytes.data())), end_(at_ + bytes.size()) {}
 
-  // Line ends as in the other text formats: CR, LF, or a CR/LF pair in either order.
+  // Line ends as in the other text formats: CR, LF, or a CR/LF pair in either order. A line with
+  // no blank after its leading ones is used where it stands; only one with blanks inside is copied
+  // without them.
   bool Next(std::string_view& line) {
-    while (at_ < end_) {
-      size_t length = 0;
-      for (; at_ < end_; ++at_) {
-        char c = *at_;
-        if (static_cast<unsigned char>(c) <= '\r' && (c == '\r' || c == '\n')) break;
-        // Written unconditionally (the buffer has room for one more) and kept only when it counts.
-        buffer_[length] = c;
-        length += static_cast<size_t>(c != ' ' && c != '\t' && length < DXF_LINE_LENGTH);
+    // The position is kept in a local while scanning: stores to the member would be redone for
+    // every byte, as the bytes read might alias it.
+    const char* at = at_;
+    const char* const end = end_;
+    while (at < end) {
+      while (at < end && (*at == ' ' || *at == '\t')) ++at;
+      const char* text = at;
+      bool blanks = false;
+      for (; at < end; ++at) {
+        const char c = *at;
+        if (static_cast<unsigned char>(c) > ' ') continue;
+        if (c == '\r' || c == '\n') break;
+        blanks = blanks || c == ' ' || c == '\t';
       }
-      if (at_ < end_) {
-        char first = *at_++;
-        if (at_ < end_ && (*at_ == '\r' || *at_ == '\n') && *at_ != first) ++at_;
+      const char* lineEnd = at;
+      if (at < end) {
+        char first = *at++;
+        if (at < end && (*at == '\r' || *at == '\n') && *at != first) ++at;
+      }
+      size_t length = 0;
+      if (!blanks) {
+        length = std::min(static_cast<size_t>(lineEnd - text), DXF_LINE_LENGTH);
+        line = std::string_view(text, length);
+      } else {
+        for (const char* c = text; c < lineEnd && length < DXF_LINE_LENGTH; ++c) {
+          if (*c != ' ' && *c != '\t') buffer_[length++] = *c;
+        }
+        line = std::string_view(buffer_.data(), length);
       }
       if (length == 0) continue;
-      line = std::string_view(buffer_.data(), length);
+      at_ = at;
       if (line == DXF_FACE_MARKER) ++markers_;
       return true;
     }
+    at_ = at;
     return false;
   }
 
@@ -66,7 +85,7 @@ class DxfLines {
  private:
   const char* at_;
   const char* end_;
-  std::array<char, DXF_LINE_LENGTH + 1> buffer_ = {};
+  std::array<char, DXF_LINE_LENGTH> buffer_ = {};
   int markers_ = 0;
 };
 
