@@ -8,6 +8,10 @@
 #include <span>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "formats/model_record.h"
 #include "importers/import_common.h"
 #include "importers/text_numbers.h"
@@ -22,6 +26,60 @@ constexpr std::string_view DXF_FACE_MARKER = "3DFACE";
 constexpr std::string_view DXF_FOLLOWING_CODES[] = {"20", "30", "11", "21", "31", "12",
                                                     "22", "32", "13", "23", "33"};
 constexpr float DXF_GROUP_GREY = 200.0f;
+
+#if defined(__SSE2__)
+// Bits of the 16 bytes at `at` equal to `a` or `b`.
+inline unsigned BytesEqual(const __m128i& bytes, char a, char b) {
+  const __m128i either = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(a)), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(b)));
+  return static_cast<unsigned>(_mm_movemask_epi8(either));
+}
+#endif
+
+// One line from `at`: `text` is where it starts after its leading blanks, `at` moves to its line
+// end (or the end of the bytes), `blanks` says whether blanks follow inside it. Sixteen bytes at a
+// time while that many are left, so that short lines cost no branch per byte.
+inline void ScanLine(const char*& at, const char* end, const char*& text, bool& blanks) {
+  blanks = false;
+#if defined(__SSE2__)
+  while (end - at >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const unsigned blank = BytesEqual(bytes, ' ', '\t');
+    if (blank == 0xFFFF) {
+      at += 16;
+      continue;
+    }
+    const auto lead = static_cast<unsigned>(__builtin_ctz(~blank));
+    text = at + lead;
+    unsigned lineEnds = BytesEqual(bytes, '\r', '\n') & (~0u << lead);
+    unsigned inside = blank & (~0u << lead);
+    // From here on every byte belongs to the line until a line end.
+    for (;;) {
+      if (lineEnds != 0) {
+        const auto stop = static_cast<unsigned>(__builtin_ctz(lineEnds));
+        blanks = blanks || (inside & ((1u << stop) - 1)) != 0;
+        at += stop;
+        return;
+      }
+      blanks = blanks || inside != 0;
+      at += 16;
+      if (end - at < 16) break;
+      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      lineEnds = BytesEqual(next, '\r', '\n');
+      inside = BytesEqual(next, ' ', '\t');
+    }
+    for (; at < end && *at != '\r' && *at != '\n'; ++at) blanks = blanks || *at == ' ' || *at == '\t';
+    return;
+  }
+#endif
+  while (at < end && (*at == ' ' || *at == '\t')) ++at;
+  text = at;
+  for (; at < end; ++at) {
+    const char c = *at;
+    if (static_cast<unsigned char>(c) > ' ') continue;
+    if (c == '\r' || c == '\n') break;
+    blanks = blanks || c == ' ' || c == '\t';
+  }
+}
 
 // Lines without spaces and tabs, empty ones skipped. A line is taken whole and its first 19
 // characters are used, so the rest of a long value never passes for a code line. Every line equal
@@ -40,15 +98,9 @@ class DxfLines {
     const char* at = at_;
     const char* const end = end_;
     while (at < end) {
-      while (at < end && (*at == ' ' || *at == '\t')) ++at;
-      const char* text = at;
+      const char* text = nullptr;
       bool blanks = false;
-      for (; at < end; ++at) {
-        const char c = *at;
-        if (static_cast<unsigned char>(c) > ' ') continue;
-        if (c == '\r' || c == '\n') break;
-        blanks = blanks || c == ' ' || c == '\t';
-      }
+      ScanLine(at, end, text, blanks);
       const char* lineEnd = at;
       if (at < end) {
         char first = *at++;
