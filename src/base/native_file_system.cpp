@@ -291,8 +291,9 @@ bool NativeFileSystem::ReadFile(std::string_view name, std::vector<uint8_t>& out
   if (fd < 0) return false;
   bool ok = true;
   try {
-    // One byte of room beyond the reported size: a read of a regular file that comes back short has
-    // met its end, so the whole file usually takes one read.
+    // One byte of room beyond the reported size: a read that comes back short once the reported size
+    // is in has met the end, so the whole file usually takes one read. Short reads before that (some
+    // network and user-space file systems give them), and files reporting no size, read on to the end.
     if (size > static_cast<uint64_t>(PTRDIFF_MAX) - 1) throw std::bad_alloc();
     const auto expected = static_cast<size_t>(size);
     out.resize(expected + 1);
@@ -307,7 +308,7 @@ bool NativeFileSystem::ReadFile(std::string_view name, std::vector<uint8_t>& out
       }
       if (n == 0) break;
       got += static_cast<size_t>(n);
-      if (got < out.size()) break;
+      if (expected > 0 && got >= expected && got < out.size()) break;
     }
     out.resize(got);
   } catch (const std::bad_alloc&) {
