@@ -35,50 +35,63 @@ inline unsigned BytesEqual(const __m128i& bytes, char a, char b) {
 }
 #endif
 
-// One line from `at`: `text` is where it starts after its leading blanks, `at` moves to its line
-// end (or the end of the bytes), `blanks` says whether blanks follow inside it. Sixteen bytes at a
-// time while that many are left, so that short lines cost no branch per byte.
-inline void ScanLine(const char*& at, const char* end, const char*& text, bool& blanks) {
-  blanks = false;
-#if defined(__SSE2__)
-  while (end - at >= 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const unsigned blank = BytesEqual(bytes, ' ', '\t');
-    if (blank == 0xFFFF) {
-      at += 16;
-      continue;
-    }
-    const auto lead = static_cast<unsigned>(__builtin_ctz(~blank));
-    text = at + lead;
-    unsigned lineEnds = BytesEqual(bytes, '\r', '\n') & (~0u << lead);
-    unsigned inside = blank & (~0u << lead);
-    // From here on every byte belongs to the line until a line end.
-    for (;;) {
-      if (lineEnds != 0) {
-        const auto stop = static_cast<unsigned>(__builtin_ctz(lineEnds));
-        blanks = blanks || (inside & ((1u << stop) - 1)) != 0;
-        at += stop;
-        return;
-      }
-      blanks = blanks || inside != 0;
-      at += 16;
-      if (end - at < 16) break;
-      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-      lineEnds = BytesEqual(next, '\r', '\n');
-      inside = BytesEqual(next, ' ', '\t');
-    }
-    for (; at < end && *at != '\r' && *at != '\n'; ++at) blanks = blanks || *at == ' ' || *at == '\t';
-    return;
-  }
-#endif
-  while (at < end && (*at == ' ' || *at == '\t')) ++at;
-  text = at;
-  for (; at < end; ++at) {
+// Scans the line's bytes from `at` up to `limit` for its line end, noting blanks; true when found.
+inline bool ScanBytes(const char*& at, const char* limit, bool& blanks) {
+  for (; at < limit; ++at) {
     const char c = *at;
     if (static_cast<unsigned char>(c) > ' ') continue;
-    if (c == '\r' || c == '\n') break;
+    if (c == '\r' || c == '\n') return true;
     blanks = blanks || c == ' ' || c == '\t';
   }
+  return false;
+}
+
+// One line from `at`: `text` is where it starts after its leading blanks, `at` moves to its line
+// end (or the end of the bytes), `blanks` says whether blanks follow inside it. The first 16 bytes
+// go byte by byte, which suits the short lines most of a file is made of; a line that goes on is
+// scanned 16 bytes at a time, without a branch per byte.
+inline void ScanLine(const char*& at, const char* end, const char*& text, bool& blanks) {
+  blanks = false;
+  constexpr ptrdiff_t RUN = 16;
+  const char* limit = end - at > RUN ? at + RUN : end;
+  while (at < limit && (*at == ' ' || *at == '\t')) ++at;
+  text = at;
+  if (at < limit && ScanBytes(at, limit, blanks)) return;
+  if (at == end) return;
+#if defined(__SSE2__)
+  // Still in leading blanks: skip them 16 at a time, then find where the text starts.
+  if (at == text) {
+    while (end - at >= RUN) {
+      const unsigned blank = BytesEqual(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), ' ', '\t');
+      if (blank != 0xFFFF) {
+        at += __builtin_ctz(~blank);
+        break;
+      }
+      at += RUN;
+    }
+    while (at < end && (*at == ' ' || *at == '\t')) ++at;
+    text = at;
+  }
+  while (end - at >= RUN) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const unsigned lineEnds = BytesEqual(bytes, '\r', '\n');
+    const unsigned inside = BytesEqual(bytes, ' ', '\t');
+    if (lineEnds != 0) {
+      const auto stop = static_cast<unsigned>(__builtin_ctz(lineEnds));
+      blanks = blanks || (inside & ((1u << stop) - 1)) != 0;
+      at += stop;
+      return;
+    }
+    blanks = blanks || inside != 0;
+    at += RUN;
+  }
+#else
+  if (at == text) {
+    while (at < end && (*at == ' ' || *at == '\t')) ++at;
+    text = at;
+  }
+#endif
+  ScanBytes(at, end, blanks);
 }
 
 // Lines without spaces and tabs, empty ones skipped. A line is taken whole and its first 19
