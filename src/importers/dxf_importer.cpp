@@ -28,7 +28,7 @@ constexpr std::string_view DXF_FOLLOWING_CODES[] = {"20", "30", "11", "21", "31"
 constexpr float DXF_GROUP_GREY = 200.0f;
 
 #if defined(__SSE2__)
-// Bits of the 16 bytes at `at` equal to `a` or `b`.
+// Bits of the 16 `bytes` equal to `a` or `b`, one per byte.
 inline unsigned BytesEqual(const __m128i& bytes, char a, char b) {
   const __m128i either = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(a)), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(b)));
   return static_cast<unsigned>(_mm_movemask_epi8(either));
