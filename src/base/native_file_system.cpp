@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <new>
@@ -233,7 +234,7 @@ std::string NativeFileSystem::Resolve(std::string_view name) const {
   return {};
 }
 
-int NativeFileSystem::OpenDescriptor(std::string_view name) const {
+int NativeFileSystem::OpenDescriptor(std::string_view name, uint64_t* size) const {
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::string path = Lookup(name, Want::File);
     if (path.empty()) return -1;
@@ -241,7 +242,10 @@ int NativeFileSystem::OpenDescriptor(std::string_view name) const {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd >= 0) {
       struct stat st;
-      if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+      if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (size != nullptr) *size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+        return fd;
+      }
       close(fd);
       return -1;
     }
@@ -259,10 +263,9 @@ bool NativeFileSystem::FileExists(std::string_view name) const {
 }
 
 std::unique_ptr<FileStream> NativeFileSystem::OpenFile(std::string_view name) const {
-  int fd = OpenDescriptor(name);
+  uint64_t size = 0;
+  int fd = OpenDescriptor(name, &size);
   if (fd < 0) return nullptr;
-  struct stat st;
-  uint64_t size = fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
   return std::make_unique<DescriptorStream>(fd, size);
 }
 
@@ -283,13 +286,16 @@ std::string NativeFileSystem::ExistingDirectory(std::string_view name) const {
 
 bool NativeFileSystem::ReadFile(std::string_view name, std::vector<uint8_t>& out) const {
   out.clear();
-  int fd = OpenDescriptor(name);
+  uint64_t size = 0;
+  int fd = OpenDescriptor(name, &size);
   if (fd < 0) return false;
   bool ok = true;
   try {
-    // One byte of room beyond the reported size, so the read that finds the end needs no growth.
-    struct stat st;
-    size_t expected = fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+    // One byte of room beyond the reported size: a read that comes back short once the reported size
+    // is in has met the end, so the whole file usually takes one read. Short reads before that (some
+    // network and user-space file systems give them), and files reporting no size, read on to the end.
+    if (size > static_cast<uint64_t>(PTRDIFF_MAX) - 1) throw std::bad_alloc();
+    const auto expected = static_cast<size_t>(size);
     out.resize(expected + 1);
     size_t got = 0;
     for (;;) {
@@ -302,6 +308,7 @@ bool NativeFileSystem::ReadFile(std::string_view name, std::vector<uint8_t>& out
       }
       if (n == 0) break;
       got += static_cast<size_t>(n);
+      if (expected > 0 && got >= expected && got < out.size()) break;
     }
     out.resize(got);
   } catch (const std::bad_alloc&) {

@@ -68,8 +68,8 @@ class NativeFileSystem final : public FileSystem {
   const DirectoryListing& Listing(const std::string& directory) const;
   // A lookup in `listing` missed: true when the directory may have changed since it was read.
   bool ListingIsStale(const std::string& directory, const DirectoryListing& listing) const;
-  // Opens the regular file `name` for reading: a descriptor, or -1.
-  int OpenDescriptor(std::string_view name) const;
+  // Opens the regular file `name` for reading: a descriptor, or -1; `size` gets its size when given.
+  int OpenDescriptor(std::string_view name, uint64_t* size = nullptr) const;
   // The native path of the existing directory `name`, or empty.
   std::string ExistingDirectory(std::string_view name) const;
 

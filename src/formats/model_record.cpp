@@ -195,7 +195,9 @@ std::vector<MotionKeyList>& KeyListTable::Own() {
 std::unique_ptr<ModelRecord> CreateModelRecord(RecordMode mode) {
   // Running out of memory leaves the slot empty rather than ending the player.
   try {
-    auto record = std::make_unique<ModelRecord>();
+    // Default-initialised, not value-initialised: every member has its initialiser, and value
+    // initialisation would zero the whole record once more before running them.
+    std::unique_ptr<ModelRecord> record(new ModelRecord);
     SetPlainDefaults(*record);
     if (mode == RecordMode::FullCapacity) SetFullCapacityDefaults(*record);
     return record;

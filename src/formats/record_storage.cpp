@@ -3,6 +3,7 @@
 // when the record lets them go, so making a full-capacity record writes nothing and costs one reset.
 #include "formats/record_storage.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -100,6 +101,21 @@ void WriteContents(char* piece, const PrefilledPiece& layout, size_t bytes, bool
     if (zeros) std::memset(piece, 0, bytes);
     return;
   }
+  // Bound skins, made once for the longest run a reset writes (one page) and copied from there.
+  constexpr size_t PATTERN_BYTES = 16 * 1024;
+  static const auto* pattern = [] {
+    static char made[PATTERN_BYTES];
+    VertexSkin bound;
+    bound.autoBind = 1;
+    for (size_t at = 0; at < PATTERN_BYTES; at += sizeof bound) {
+      std::memcpy(made + at, &bound, std::min(sizeof bound, PATTERN_BYTES - at));
+    }
+    return made;
+  }();
+  if (bytes <= PATTERN_BYTES) {
+    std::memcpy(piece, pattern, bytes);
+    return;
+  }
   VertexSkin bound;
   bound.autoBind = 1;
   for (size_t at = 0; at < bytes; at += sizeof bound) std::memcpy(piece + at, &bound, std::min(sizeof bound, bytes - at));
@@ -167,16 +183,55 @@ char* TakeMapped(std::span<const PrefilledPiece> pieces, const size_t* offsets, 
   return block.base;
 }
 
+// This process's page map, opened once (again after a fork, whose child has its own), or -1.
+int PageMap() {
+  static int fd = -1;
+  static pid_t owner = 0;
+  const pid_t self = getpid();
+  if (fd >= 0 && owner == self) return fd;
+  if (fd >= 0) close(fd);
+  fd = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  owner = self;
+  return fd;
+}
+
+// Whether each page of the block may hold something other than its file's or zeros: mapped in
+// (written, or read) or swapped out. False when the system does not say.
+bool ReadTouchedPages(const char* base, size_t pages, uint64_t* entries) {
+  const int fd = PageMap();
+  if (fd < 0) return false;
+  const size_t bytes = pages * sizeof(uint64_t);
+  const auto at = static_cast<off_t>(reinterpret_cast<uintptr_t>(base) / PageSize() * sizeof(uint64_t));
+  return pread(fd, entries, bytes, at) == static_cast<ssize_t>(bytes);
+}
+
+constexpr uint64_t PAGE_PRESENT_OR_SWAPPED = uint64_t{3} << 62;
+
 // A block's pieces back to their first contents: each piece's first page, where small models do all
 // their writing, is written over and so stays in place (the next record does not fault it in again);
-// the pages after it are discarded, which brings back zeros or the layout file's bytes.
-bool Reset(const Layout& layout, char* base) {
+// the pages after it are discarded, which brings back zeros or the layout file's bytes. Only the span
+// of a piece's later pages that were touched is discarded: a small model leaves them all untouched,
+// and discarding nothing still costs a call for each piece.
+bool Reset(const Layout& layout, char* base, size_t mappedBytes) {
+  constexpr size_t MAX_TRACKED_PAGES = 2048;
+  uint64_t entries[MAX_TRACKED_PAGES];
+  const size_t page = PageSize();
+  const size_t pages = mappedBytes / page;
+  const bool known = pages <= MAX_TRACKED_PAGES && ReadTouchedPages(base, pages, entries);
   size_t offset = 0;
   for (int i = 0; i < layout.pieceCount; ++i) {
     const size_t bytes = PageRounded(layout.pieces[i].bytes);
     char* piece = base + offset;
-    const size_t first = std::min(PageSize(), layout.pieces[i].bytes);
-    if (bytes > PageSize() && madvise(piece + PageSize(), bytes - PageSize(), MADV_DONTNEED) != 0) return false;
+    const size_t first = std::min(page, layout.pieces[i].bytes);
+    if (bytes > page) {
+      size_t from = (offset + page) / page;
+      size_t to = (offset + bytes) / page;
+      if (known) {
+        while (from < to && (entries[from] & PAGE_PRESENT_OR_SWAPPED) == 0) ++from;
+        while (to > from && (entries[to - 1] & PAGE_PRESENT_OR_SWAPPED) == 0) --to;
+      }
+      if (from < to && madvise(base + from * page, (to - from) * page, MADV_DONTNEED) != 0) return false;
+    }
     WriteContents(piece, layout.pieces[i], first, true);
     offset += bytes;
   }
@@ -188,7 +243,7 @@ bool Reset(const Layout& layout, char* base) {
 void Release(Pool& pool, int live) {
   const MappedBlock block = pool.live[live];
   pool.live[live] = pool.live[--pool.liveCount];
-  if (pool.freeCount < POOL_CAPACITY && Reset(pool.layouts[block.layout], block.base)) {
+  if (pool.freeCount < POOL_CAPACITY && Reset(pool.layouts[block.layout], block.base, block.mappedBytes)) {
     pool.free[pool.freeCount++] = block;
   } else {
     munmap(block.base, block.mappedBytes);

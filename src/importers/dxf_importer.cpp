@@ -8,6 +8,10 @@
 #include <span>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "formats/model_record.h"
 #include "importers/import_common.h"
 #include "importers/text_numbers.h"
@@ -23,6 +27,73 @@ constexpr std::string_view DXF_FOLLOWING_CODES[] = {"20", "30", "11", "21", "31"
                                                     "22", "32", "13", "23", "33"};
 constexpr float DXF_GROUP_GREY = 200.0f;
 
+#if defined(__SSE2__)
+// Bits of the 16 `bytes` equal to `a` or `b`, one per byte.
+inline unsigned BytesEqual(const __m128i& bytes, char a, char b) {
+  const __m128i either = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(a)), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(b)));
+  return static_cast<unsigned>(_mm_movemask_epi8(either));
+}
+#endif
+
+// Scans the line's bytes from `at` up to `limit` for its line end, noting blanks; true when found.
+inline bool ScanBytes(const char*& at, const char* limit, bool& blanks) {
+  for (; at < limit; ++at) {
+    const char c = *at;
+    if (static_cast<unsigned char>(c) > ' ') continue;
+    if (c == '\r' || c == '\n') return true;
+    blanks = blanks || c == ' ' || c == '\t';
+  }
+  return false;
+}
+
+// One line from `at`: `text` is where it starts after its leading blanks, `at` moves to its line
+// end (or the end of the bytes), `blanks` says whether blanks follow inside it. The first 16 bytes
+// go byte by byte, which suits the short lines most of a file is made of; a line that goes on is
+// scanned 16 bytes at a time, without a branch per byte.
+inline void ScanLine(const char*& at, const char* end, const char*& text, bool& blanks) {
+  blanks = false;
+  constexpr ptrdiff_t RUN = 16;
+  const char* limit = end - at > RUN ? at + RUN : end;
+  while (at < limit && (*at == ' ' || *at == '\t')) ++at;
+  text = at;
+  if (at < limit && ScanBytes(at, limit, blanks)) return;
+  if (at == end) return;
+#if defined(__SSE2__)
+  // Still in leading blanks: skip them 16 at a time, then find where the text starts.
+  if (at == text) {
+    while (end - at >= RUN) {
+      const unsigned blank = BytesEqual(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), ' ', '\t');
+      if (blank != 0xFFFF) {
+        at += __builtin_ctz(~blank);
+        break;
+      }
+      at += RUN;
+    }
+    while (at < end && (*at == ' ' || *at == '\t')) ++at;
+    text = at;
+  }
+  while (end - at >= RUN) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const unsigned lineEnds = BytesEqual(bytes, '\r', '\n');
+    const unsigned inside = BytesEqual(bytes, ' ', '\t');
+    if (lineEnds != 0) {
+      const auto stop = static_cast<unsigned>(__builtin_ctz(lineEnds));
+      blanks = blanks || (inside & ((1u << stop) - 1)) != 0;
+      at += stop;
+      return;
+    }
+    blanks = blanks || inside != 0;
+    at += RUN;
+  }
+#else
+  if (at == text) {
+    while (at < end && (*at == ' ' || *at == '\t')) ++at;
+    text = at;
+  }
+#endif
+  ScanBytes(at, end, blanks);
+}
+
 // Lines without spaces and tabs, empty ones skipped. A line is taken whole and its first 19
 // characters are used, so the rest of a long value never passes for a code line. Every line equal
 // to "3DFACE" is counted wherever it stands.
@@ -31,26 +102,39 @@ class DxfLines {
   explicit DxfLines(std::span<const uint8_t> bytes)
       : at_(reinterpret_cast<const char*>(bytes.data())), end_(at_ + bytes.size()) {}
 
-  // Line ends as in the other text formats: CR, LF, or a CR/LF pair in either order.
+  // Line ends as in the other text formats: CR, LF, or a CR/LF pair in either order. A line with
+  // no blank after its leading ones is used where it stands; only one with blanks inside is copied
+  // without them.
   bool Next(std::string_view& line) {
-    while (at_ < end_) {
-      size_t length = 0;
-      for (; at_ < end_; ++at_) {
-        char c = *at_;
-        if (static_cast<unsigned char>(c) <= '\r' && (c == '\r' || c == '\n')) break;
-        // Written unconditionally (the buffer has room for one more) and kept only when it counts.
-        buffer_[length] = c;
-        length += static_cast<size_t>(c != ' ' && c != '\t' && length < DXF_LINE_LENGTH);
+    // The position is kept in a local while scanning: stores to the member would be redone for
+    // every byte, as the bytes read might alias it.
+    const char* at = at_;
+    const char* const end = end_;
+    while (at < end) {
+      const char* text = nullptr;
+      bool blanks = false;
+      ScanLine(at, end, text, blanks);
+      const char* lineEnd = at;
+      if (at < end) {
+        char first = *at++;
+        if (at < end && (*at == '\r' || *at == '\n') && *at != first) ++at;
       }
-      if (at_ < end_) {
-        char first = *at_++;
-        if (at_ < end_ && (*at_ == '\r' || *at_ == '\n') && *at_ != first) ++at_;
+      size_t length = 0;
+      if (!blanks) {
+        length = std::min(static_cast<size_t>(lineEnd - text), DXF_LINE_LENGTH);
+        line = std::string_view(text, length);
+      } else {
+        for (const char* c = text; c < lineEnd && length < DXF_LINE_LENGTH; ++c) {
+          if (*c != ' ' && *c != '\t') buffer_[length++] = *c;
+        }
+        line = std::string_view(buffer_.data(), length);
       }
       if (length == 0) continue;
-      line = std::string_view(buffer_.data(), length);
+      at_ = at;
       if (line == DXF_FACE_MARKER) ++markers_;
       return true;
     }
+    at_ = at;
     return false;
   }
 
@@ -66,7 +150,7 @@ class DxfLines {
  private:
   const char* at_;
   const char* end_;
-  std::array<char, DXF_LINE_LENGTH + 1> buffer_ = {};
+  std::array<char, DXF_LINE_LENGTH> buffer_ = {};
   int markers_ = 0;
 };
 

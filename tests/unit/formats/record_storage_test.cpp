@@ -92,6 +92,39 @@ TEST(RecordStorage, NewFullCapacityRecordsHoldTheirDefaultsAfterOthersWereWritte
   }
 }
 
+// Writes one entry of every array at `index`, counted back from the end when negative.
+void ScribbleAt(ModelRecord& r, int index) {
+  auto at = [index](size_t size) { return index >= 0 ? static_cast<size_t>(index) : size - static_cast<size_t>(-index); };
+  r.positions[at(r.positions.size())] = {1, 2, 3};
+  r.normals[at(r.normals.size())] = {4, 5, 6};
+  r.colors[at(r.colors.size())] = {7, 8, 9, 10};
+  r.uvs[at(r.uvs.size())] = {11, 12};
+  r.skin[at(r.skin.size())] = {3, 4, 0.5f, 0};
+  r.deformedPositions[at(r.deformedPositions.size())] = {13, 14, 15};
+  r.vertexNormals[at(r.vertexNormals.size())] = {16, 17, 18};
+  Face& f = r.faces[at(r.faces.size())];
+  f.used = 1;
+  f.group = 5;
+}
+
+TEST(RecordStorage, NewFullCapacityRecordsHoldTheirDefaultsAfterOthersWroteAFewEntries) {
+  // Small models write only the first entries; others write a few far apart: the first and last
+  // page after an array's first, one in the middle, the very last entry, or several of these.
+  const std::vector<std::vector<int>> cases = {
+      {0, 5}, {700}, {1200, -1}, {9000}, {-1}, {-700}, {700, 9000, -1}, {0, 3000, 9999}};
+  for (const std::vector<int>& indices : cases) {
+    SCOPED_TRACE("first index " + std::to_string(indices.front()) + " of " + std::to_string(indices.size()));
+    {
+      auto written = CreateModelRecord(RecordMode::FullCapacity);
+      ASSERT_NE(written, nullptr);
+      for (int index : indices) ScribbleAt(*written, index);
+    }
+    auto fresh = CreateModelRecord(RecordMode::FullCapacity);
+    ASSERT_NE(fresh, nullptr);
+    ExpectFreshFullCapacity(*fresh);
+  }
+}
+
 TEST(RecordStorage, ArraysOutsideARecordsCreationStartZeroedAndGrowLikeVectors) {
   // Storage taken back from a written record, then used for arrays of other sizes and contents.
   {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,51 @@ TEST_F(DxfTest, IndentedCodesAndLineFeedsAreRead) {
   text.replace(at, 6, "\r\n\t10 \r\n\r\n   \r\n");
   ASSERT_TRUE(ImportText(text));
   ExpectCornersP3P2P1P4(Record(), 0, QUAD);
+}
+
+// The lines of `text` with runs of blanks put anywhere in them (before, inside, after the text, some
+// longer than a whole line), empty and blank lines between them, and each line end one of the four.
+std::string Scattered(const std::string& text, std::mt19937& random) {
+  const char* ENDS[] = {"\r\n", "\n", "\r", "\n\r"};
+  auto blanks = [&random]() {
+    std::string run;
+    const int length = random() % 3 == 0 ? static_cast<int>(random() % 40) : static_cast<int>(random() % 3);
+    for (int i = 0; i < length; ++i) run += random() % 2 ? ' ' : '\t';
+    return run;
+  };
+  std::string out;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    std::string spread = blanks();
+    for (char c : line) {
+      spread += c;
+      if (random() % 4 == 0) spread += blanks();
+    }
+    out += spread + ENDS[random() % 4];
+    if (random() % 8 == 0) out += blanks() + ENDS[random() % 2 + 1];
+    start = end + 2;
+  }
+  return out;
+}
+
+TEST_F(DxfTest, BlanksAnywhereInALineAndEveryLineEndReadAsTheCleanFile) {
+  std::vector<DxfPair> pairs = TwoFaces();
+  pairs[6].value = "-123.4567890123";  // P2.y, 15 characters: with blanks it crosses 16-byte runs
+  std::mt19937 random(1225);
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::string text = Scattered(testing::WriteDxf(pairs), random);
+    // Whatever the bytes after the last line end, the file may end right after any of its lines.
+    if (round % 2 == 1) text += "  \t ";
+    ASSERT_TRUE(ImportText(text));
+    const ModelRecord& r = Record();
+    ASSERT_EQ(r.faceCount, 2);
+    ExpectCornersP3P2P1P4(r, 1, SECOND);
+    EXPECT_FLOAT_EQ(r.positions[1].y, -123.4567890123f);
+  }
 }
 
 TEST_F(DxfTest, CodesBeforeTheFirstCoordinateArePassedOver) {
