@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "base/binary_reader.h"
+#include "base/plain_decimal.h"
 
 namespace kq {
 namespace {
@@ -52,34 +53,6 @@ float ToFloat(double value) {
   constexpr double LIMIT = std::numeric_limits<float>::max();
   if (value != value) return 0.0f;
   return static_cast<float>(value > LIMIT ? LIMIT : value < -LIMIT ? -LIMIT : value);
-}
-
-// A plain decimal of at most 15 digits from `first` (an optional minus, digits, a point, digits and
-// no exponent) as from_chars reads it: the digits and the power of ten are both exact in a double,
-// so one division gives the correctly rounded value. Null when the number is of another kind.
-const char* ParsePlainDecimal(const char* first, const char* last, double& value) {
-  static constexpr double POWERS[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  const char* p = first;
-  const bool negative = p < last && *p == '-';
-  if (negative) ++p;
-  auto isDigit = [](char c) { return static_cast<unsigned>(c - '0') < 10u; };
-  uint64_t mantissa = 0;
-  const char* digits = p;
-  for (; p < last && isDigit(*p); ++p) mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
-  ptrdiff_t count = p - digits;
-  ptrdiff_t fraction = 0;
-  if (p < last && *p == '.') {
-    const char* start = ++p;
-    for (; p < last && isDigit(*p); ++p) mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
-    fraction = p - start;
-  }
-  count += fraction;
-  if (count == 0 || count > 15 || (p < last && (*p == 'e' || *p == 'E'))) return nullptr;
-  double parsed = static_cast<double>(mantissa);
-  if (fraction > 0) parsed /= POWERS[fraction];
-  value = negative ? -parsed : parsed;
-  return p;
 }
 
 }  // namespace
