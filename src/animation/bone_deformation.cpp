@@ -365,6 +365,13 @@ LocalPartPlan& PlanFor(const ModelRecord& record, size_t vertices, size_t faces,
   return plan;
 }
 
+// The slot's per-vertex count of faces summed into each normal, for at least `vertices` vertices.
+int32_t* NormalCounters(SlotResources& resources, size_t vertices) {
+  std::vector<int32_t>& counters = resources.buffers.normalCounters;
+  if (counters.size() < vertices) counters.resize(vertices);
+  return counters.data();
+}
+
 // drawModes 0 and 1: every vertex skinned and the normals recomputed over all faces. A model whose
 // faces keep to the vertex ranges of their parts goes in one pass per part, each part summing its
 // faces into its own vertices; others (and a model whose faces have changed to cross the ranges,
@@ -372,9 +379,7 @@ LocalPartPlan& PlanFor(const ModelRecord& record, size_t vertices, size_t faces,
 void DeformAllVertices(ModelRecord& record, SlotResources& resources, const SkinningBones& bones) {
   const size_t vertices = DeformVertexLimit(record);
   const size_t faces = DeformFaceLimit(record);
-  std::vector<int32_t>& counters = resources.buffers.normalCounters;
-  if (counters.size() < vertices) counters.resize(vertices);
-  int32_t* counts = counters.data();
+  int32_t* counts = NormalCounters(resources, vertices);
   const int parts = std::min(DeformPartCount(vertices), MAX_NORMAL_PARTS);
   if (parts <= 1) {
     DeformLocalPart(record, counts, bones, vertices, 0, vertices, 0, faces);  // one range holds every face
@@ -427,10 +432,8 @@ void DeformCpuSet(ModelRecord& record, SlotResources& resources, const SkinningB
   if (record.lightingEnabled == 0) return;
   // The normal recompute over the flagged faces. Every vertex starts from zero; only the flagged
   // vertices can be reached by a flagged face, so only they need the division.
-  std::vector<int32_t>& counters = resources.buffers.normalCounters;
-  if (counters.size() < vertices) counters.resize(vertices);
   Vec3* sums = record.vertexNormals.data();
-  int32_t* counts = counters.data();
+  int32_t* counts = NormalCounters(resources, vertices);
   ClearNormalSums(sums, counts, 0, vertices);
   for (int32_t f : batches->cpuFaces) {
     if (static_cast<size_t>(f) >= faces) continue;
@@ -462,9 +465,7 @@ Vec3 SkinVertex(const Vec3& p, uint16_t& bone1, uint16_t& bone2, float weight, c
 void RecomputeVertexNormals(ModelRecord& record, SlotResources& resources, const uint8_t* faceFilter) {
   const size_t vertices = DeformVertexLimit(record);
   const size_t faces = DeformFaceLimit(record);
-  std::vector<int32_t>& counters = resources.buffers.normalCounters;
-  if (counters.size() < vertices) counters.resize(vertices);
-  int32_t* counts = counters.data();
+  int32_t* counts = NormalCounters(resources, vertices);
   const int parts = std::min(DeformPartCount(vertices), MAX_NORMAL_PARTS);
   if (parts > 1) {
     RecomputeNormalsInParts(record, counts, vertices, faces, faceFilter, parts);
