@@ -57,9 +57,12 @@ void HeadlessGraphics::Make(int width, int height) {
   parameters.multisample = true;
   // A program built in a context that this one does not share with cannot be used here.
   device_ = GlDevice::Create(parameters, makeError_, [this, shared](GlProgram& program) {
-    if (!programReady_.get() || !shared) return false;
-    program = *program_;
-    return true;
+    const bool taken = programReady_.get() && shared;
+    if (taken) program = *program_;
+    // The builder's context has done its work (the program lives on in the share group): it goes
+    // now rather than keep the driver's resources for it through the run.
+    programContext_.reset();
+    return taken;
   });
   if (device_ == nullptr) {
     context_.reset();

@@ -9,67 +9,10 @@
 #include "scene/camera_light.h"
 #include "scene/model_slots.h"
 #include "support/model_tables.h"
+#include "testing/losing_device.h"
 
 namespace kq::testing {
 namespace {
-
-// Every call goes to the GL device, except that it says no to drawing indexed from memory: the
-// model pass then hands it the spelled-out lists.
-class SpelledOutDevice final : public GraphicsDevice {
- public:
-  explicit SpelledOutDevice(GlDevice& device) : d_(device) {}
-  DeviceStatus TestCooperativeLevel() override { return d_.TestCooperativeLevel(); }
-  bool Reset(const PresentParameters& parameters) override { return d_.Reset(parameters); }
-  DeviceStatus Present() override { return d_.Present(); }
-  int BackBufferWidth() const override { return d_.BackBufferWidth(); }
-  int BackBufferHeight() const override { return d_.BackBufferHeight(); }
-  void Clear(uint32_t flags, uint32_t argb, float depth) override { d_.Clear(flags, argb, depth); }
-  bool BeginScene() override { return d_.BeginScene(); }
-  void EndScene() override { d_.EndScene(); }
-  void SetTransform(TransformKind kind, const Matrix4& matrix) override { d_.SetTransform(kind, matrix); }
-  void SetRenderState(RenderState state, uint32_t value) override { d_.SetRenderState(state, value); }
-  void SetTextureStageState(TextureStageState state, uint32_t value) override {
-    d_.SetTextureStageState(state, value);
-  }
-  void SetSamplerState(SamplerState state, uint32_t value) override { d_.SetSamplerState(state, value); }
-  void SetLight(int index, const Light& light) override { d_.SetLight(index, light); }
-  void LightEnable(int index, bool enable) override { d_.LightEnable(index, enable); }
-  void SetMaterial(const Material& material) override { d_.SetMaterial(material); }
-  void SetTexture(DeviceHandle texture) override { d_.SetTexture(texture); }
-  DeviceHandle CreateVertexBuffer(uint32_t byteLength, uint32_t fvf) override {
-    return d_.CreateVertexBuffer(byteLength, fvf);
-  }
-  DeviceHandle CreateIndexBuffer(uint32_t byteLength) override { return d_.CreateIndexBuffer(byteLength); }
-  void* LockBuffer(DeviceHandle buffer) override { return d_.LockBuffer(buffer); }
-  void UnlockBuffer(DeviceHandle buffer) override { d_.UnlockBuffer(buffer); }
-  void ReleaseBuffer(DeviceHandle buffer) override { d_.ReleaseBuffer(buffer); }
-  DeviceHandle CreateTexture(const TexturePixels* levels, int levelCount) override {
-    return d_.CreateTexture(levels, levelCount);
-  }
-  bool UpdateTexture(DeviceHandle texture, int x, int y, const TexturePixels& pixels) override {
-    return d_.UpdateTexture(texture, x, y, pixels);
-  }
-  void ReleaseTexture(DeviceHandle texture) override { d_.ReleaseTexture(texture); }
-  void SetFVF(uint32_t fvf) override { d_.SetFVF(fvf); }
-  void SetStreamSource(DeviceHandle buffer, uint32_t offsetBytes, uint32_t stride) override {
-    d_.SetStreamSource(buffer, offsetBytes, stride);
-  }
-  void SetIndices(DeviceHandle buffer) override { d_.SetIndices(buffer); }
-  void DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) override {
-    d_.DrawPrimitive(type, startVertex, primitiveCount);
-  }
-  void DrawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, uint32_t minIndex, uint32_t vertexCount,
-                            uint32_t startIndex, uint32_t primitiveCount) override {
-    d_.DrawIndexedPrimitive(type, baseVertex, minIndex, vertexCount, startIndex, primitiveCount);
-  }
-  void DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices,
-                       uint32_t stride) override {
-    d_.DrawPrimitiveUP(type, primitiveCount, vertices, stride);
-  }
-
- private:
-  GlDevice& d_;
-};
 
 void SetCamera(GraphicsDevice& d) {
   d.SetTransform(TransformKind::View, LookAtLH({0, 0, -4}, {0, 0, 0}, {0, 1, 0}));
@@ -210,7 +153,10 @@ TEST_F(GlDeviceTest, ModelsDrawnIndexedDrawTheBytesOfTheSpelledOutLists) {
   GlDevice& d = Device();
   ModelTables tables;
   BuildModels(tables);
-  SpelledOutDevice spelledOut(d);
+  // A device in front of the GL one that is never lost forwards every call, but offers only the
+  // interface's own drawing: the model pass hands it the spelled-out lists.
+  LosingDevice spelledOut(d);
+  ASSERT_FALSE(spelledOut.DrawsIndexedFromMemory());
   // Culled, the mirror copies' winding shows; not culled, the back faces drawn over the fronts.
   for (uint32_t cull : {CULL_COUNTER_CLOCKWISE, CULL_NONE}) {
     std::vector<uint8_t> pictures[2];
