@@ -101,6 +101,8 @@ struct AppState {
   std::unique_ptr<TextFont> textFont;  // the screen text's device font object and glyph atlases, never null
   DisplayState display;
   std::vector<ScreenTextEntry> lastFrameText;  // what the last frame's text pass drew
+  // The last model file read, kept so that the next model load reads into memory already in use.
+  std::vector<uint8_t> modelFileBytes;
   std::unique_ptr<ScriptProgram> program;
   std::unique_ptr<ModelSlotTable> models;        // the 64 model slots, never null
   std::unique_ptr<ModelDeviceBufferTable> modelBuffers;  // the model slots' device buffers, never null

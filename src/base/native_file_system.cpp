@@ -285,18 +285,22 @@ std::string NativeFileSystem::ExistingDirectory(std::string_view name) const {
 }
 
 bool NativeFileSystem::ReadFile(std::string_view name, std::vector<uint8_t>& out) const {
-  out.clear();
   uint64_t size = 0;
   int fd = OpenDescriptor(name, &size);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    out.clear();
+    return false;
+  }
   bool ok = true;
   try {
     // One byte of room beyond the reported size: a read that comes back short once the reported size
     // is in has met the end, so the whole file usually takes one read. Short reads before that (some
     // network and user-space file systems give them), and files reporting no size, read on to the end.
+    // The bytes `out` already holds are read over rather than cleared: a caller reading file after
+    // file into one buffer has it zero-filled only where it grows.
     if (size > static_cast<uint64_t>(PTRDIFF_MAX) - 1) throw std::bad_alloc();
     const auto expected = static_cast<size_t>(size);
-    out.resize(expected + 1);
+    if (out.size() < expected + 1) out.resize(expected + 1);
     size_t got = 0;
     for (;;) {
       if (got == out.size()) out.resize(out.size() * 2);

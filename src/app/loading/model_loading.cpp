@@ -50,7 +50,7 @@ bool LoadModelFile(AppState& app, int slot, std::string_view fileName) {
     ShowMessage(app, "ファイル名が指定されていません。");
     return false;
   }
-  std::vector<uint8_t> bytes;
+  std::vector<uint8_t>& bytes = app.modelFileBytes;
   if (!app.files->ReadFile(fileName, bytes)) {
     std::string name = Cp932ToUtf8(fileName);
     ShowMessage(app, FormatMessage("%s を開くことができませんでした。", name.c_str()));
@@ -75,6 +75,9 @@ bool LoadModelFile(AppState& app, int slot, std::string_view fileName) {
     entry.record->slotIndex = target;
   }
   RestartFrameClock(app.frame, *app.clock);
+  // A model file is a few megabytes at most; the memory of an unusually large one is given back.
+  constexpr size_t KEPT_FILE_BYTES = 16u << 20;
+  if (bytes.capacity() > KEPT_FILE_BYTES) std::vector<uint8_t>().swap(bytes);
   return true;
 }
 

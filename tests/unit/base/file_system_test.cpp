@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -126,6 +128,18 @@ TEST_F(FileSystemTest, ReadsWholeFilesAndEmptiesOnFailure) {
   std::vector<uint8_t> bytes{1, 2, 3};
   EXPECT_FALSE(files.ReadFile("Tex", bytes));
   EXPECT_TRUE(bytes.empty());
+}
+
+TEST_F(FileSystemTest, OneBufferReadFileAfterFileHoldsEachFileExactly) {
+  tmp.Write("Data/long.bin", std::string(70000, 'x') + "end");
+  tmp.Write("Data/empty.bin", "");
+  std::vector<uint8_t> bytes;
+  for (const char* name : {"long.bin", "model.kqp", "empty.bin", "Tex/wood.BMP", "long.bin"}) {
+    ASSERT_TRUE(files.ReadFile(name, bytes)) << name;
+    std::ifstream stream(tmp.File(std::string("Data/") + name), std::ios::binary);
+    const std::string expected((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected) << name;
+  }
 }
 
 TEST_F(FileSystemTest, OpensStreamsThatReadSeekAndKnowTheirSize) {
