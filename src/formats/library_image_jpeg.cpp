@@ -72,17 +72,24 @@ bool Decompress(jpeg_decompress_struct& info, JpegErrorExit& error, jpeg_progres
   bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
   info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
   jpeg_start_decompress(&info);
+  // A file whose data ends early gives no texture whatever the rest decodes to, so decoding stops
+  // there: a few bytes claiming the largest image need not be decoded to the last row first.
+  // (A progressive file's scans are all read by now.)
+  if (error.dataEndedEarly) return false;
   if (info.output_components != 4 || !TextureSidesAcceptable(info.output_width, info.output_height))
     return false;
   int width = static_cast<int>(info.output_width);
   int height = static_cast<int>(info.output_height);
   out.width = width;
   out.height = height;
-  out.argb.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  // Room for every row up front, but each row is made only as it is decoded: a file that ends early
+  // stops after the rows it held instead of clearing the whole picture first.
+  out.argb.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
   while (info.output_scanline < info.output_height) {
+    out.argb.resize(out.argb.size() + static_cast<size_t>(width));
     uint32_t* row = out.argb.data() + static_cast<size_t>(info.output_scanline) * static_cast<size_t>(width);
     JSAMPROW rows[1] = {reinterpret_cast<JSAMPROW>(row)};
-    if (jpeg_read_scanlines(&info, rows, 1) != 1) return false;
+    if (jpeg_read_scanlines(&info, rows, 1) != 1 || error.dataEndedEarly) return false;
     if (cmyk) ConvertCmykRow(row, width, info.saw_Adobe_marker);
   }
   jpeg_finish_decompress(&info);

@@ -134,6 +134,21 @@ TEST(TextureSampleTest, Dxt5ColourBlockAlwaysHasFourColours) {
   }
 }
 
+TEST(TextureSampleTest, ProgressiveJpegCutAnywhereInItsScansGivesNoTexture) {
+  // All its scans are read before the first row comes out: a cut in any of them, or just the end
+  // marker missing, is a file that ended early.
+  std::vector<uint8_t> bytes;
+  READ_SAMPLE("jpeg/imagers_progressive_test.jpg", bytes);
+  TextureImage whole;
+  ASSERT_TRUE(DecodeLibraryImage(bytes, whole));
+  for (size_t keep : {bytes.size() / 2, bytes.size() * 3 / 4, bytes.size() - 40, bytes.size() - 2}) {
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(keep));
+    TextureImage image;
+    EXPECT_FALSE(DecodeLibraryImage(cut, image)) << keep << " of " << bytes.size() << " bytes";
+    EXPECT_TRUE(image.Empty());
+  }
+}
+
 TEST(TextureSampleTest, CorruptPngIsRefused) {
   std::vector<uint8_t> bytes;
   READ_SAMPLE("png/pngsuite_xcsn0g01.png", bytes);
