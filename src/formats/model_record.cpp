@@ -108,7 +108,7 @@ const DefaultGroups& TheDefaultGroups() {
 
 // Every array at its full size in one prefilled block: zeros everywhere except the skins, which
 // are bound automatically. Arrays the block could not hold are zeroed storage, written here.
-void SetFullCapacityDefaults(ModelRecord& record) {
+void SetFullCapacityArrays(ModelRecord& record) {
   constexpr size_t V = MAX_VERTICES;
   const PrefilledPiece pieces[] = {
       {V * sizeof(Vec3), BlockContents::Zeros},           {V * sizeof(Vec3), BlockContents::Zeros},
@@ -129,14 +129,19 @@ void SetFullCapacityDefaults(ModelRecord& record) {
     record.faces.resize(MAX_FACES);
     if (!block.Taken(4)) std::fill(record.skin.begin(), record.skin.end(), bound);
   }
+}
+
+// Everything of a full-capacity record but its arrays.
+void SetFullCapacityFields(ModelRecord& record) {
   record.textureCount = 1;
   record.groupCount = 1;
   std::copy(std::begin(TheDefaultGroups().groups), std::end(TheDefaultGroups().groups), record.groups);
   record.keyListLength = FULL_KEY_LIST_LENGTH;
   const MotionKeyList& list = FullCapacityKeyList();
+  const DefaultNames& names = Names();
   for (int b = 0; b < MAX_BONES; ++b) {
     Bone& bone = record.bones[b];
-    CopyToField(bone.name, b == 0 ? Names().rootBone : Names().bone);
+    CopyToField(bone.name, b == 0 ? names.rootBone : names.bone);
     bone.parent = 0;
     bone.keyLists.Share(list, FULL_KEY_LIST_LENGTH);
     BoneRest& rest = record.boneRest[b];
@@ -144,6 +149,21 @@ void SetFullCapacityDefaults(ModelRecord& record) {
     rest.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
     rest.scale = {1.0f, 1.0f, 1.0f};
   }
+}
+
+// The fields of a new full-capacity record, made once: a new record is a copy of them, one pass
+// over its memory instead of zeroing it and then writing the defaults over the zeros.
+struct FullCapacityFieldsHolder {
+  FullCapacityFieldsHolder() {
+    SetPlainDefaults(record);
+    SetFullCapacityFields(record);
+  }
+  ModelRecord record;
+};
+
+const ModelRecord& FullCapacityFields() {
+  static const FullCapacityFieldsHolder fields;
+  return fields.record;
 }
 
 }  // namespace
@@ -195,11 +215,15 @@ std::vector<MotionKeyList>& KeyListTable::Own() {
 std::unique_ptr<ModelRecord> CreateModelRecord(RecordMode mode) {
   // Running out of memory leaves the slot empty rather than ending the player.
   try {
+    if (mode == RecordMode::FullCapacity) {
+      std::unique_ptr<ModelRecord> record(new ModelRecord(FullCapacityFields()));
+      SetFullCapacityArrays(*record);
+      return record;
+    }
     // Default-initialised, not value-initialised: every member has its initialiser, and value
     // initialisation would zero the whole record once more before running them.
     std::unique_ptr<ModelRecord> record(new ModelRecord);
     SetPlainDefaults(*record);
-    if (mode == RecordMode::FullCapacity) SetFullCapacityDefaults(*record);
     return record;
   } catch (const std::bad_alloc&) {
     return nullptr;

@@ -4,6 +4,7 @@
 #include "formats/record_storage.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -183,16 +184,21 @@ char* TakeMapped(std::span<const PrefilledPiece> pieces, const size_t* offsets, 
   return block.base;
 }
 
-// This process's page map, opened once (again after a fork, whose child has its own), or -1.
+int pageMap = -1;
+
+// In a forked child: the page map open is its parent's, and the child has pages of its own.
+void ForgetPageMap() {
+  if (pageMap >= 0) close(pageMap);
+  pageMap = -1;
+}
+
+// This process's page map, opened once (again in a forked child), or -1. A fork hook rather than a
+// process id check on every call: asking for the id is a system call each time.
 int PageMap() {
-  static int fd = -1;
-  static pid_t owner = 0;
-  const pid_t self = getpid();
-  if (fd >= 0 && owner == self) return fd;
-  if (fd >= 0) close(fd);
-  fd = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
-  owner = self;
-  return fd;
+  static const bool hooked = pthread_atfork(nullptr, nullptr, ForgetPageMap) == 0;
+  if (!hooked) return -1;
+  if (pageMap < 0) pageMap = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  return pageMap;
 }
 
 // Whether each page of the block may hold something other than its file's or zeros: mapped in

@@ -47,9 +47,52 @@ struct NamedMaterial {
   XMaterial material;
 };
 
+// The arrays a parse works in, kept on the thread from one file to the next so that reading a small
+// file allocates nothing; after a large one they are let go.
+struct XParseScratch {
+  std::vector<FrameNode> frames;  // frame 0 stands for the file itself
+  std::vector<MeshPart> parts;
+  std::vector<NamedMaterial> named;
+  XMeshData data;
+  XCollapseScratch collapse;
+  std::vector<Matrix4> world;
+  std::vector<uint8_t> inflated;
+
+  void Clear() {
+    frames.assign(1, FrameNode{});
+    parts.clear();
+    named.clear();
+    data.Clear();
+    inflated.clear();
+  }
+
+  // Memory kept beyond this many bytes goes back once the file is read.
+  static constexpr size_t KEPT_BYTES = size_t{1} << 20;
+  void Trim() {
+    named.clear();  // its names point into the file's bytes
+    const size_t held = data.positions.capacity() * sizeof(Vec3) + data.normals.capacity() * sizeof(Vec3) +
+                        data.uvs.capacity() * sizeof(TexCoord) +
+                        (data.faces.indices.capacity() + data.normalFaces.indices.capacity() +
+                         data.faces.starts.capacity() + data.normalFaces.starts.capacity() +
+                         collapse.normalOf.capacity() + collapse.nextDuplicate.capacity()) *
+                            sizeof(uint32_t) +
+                        frames.capacity() * sizeof(FrameNode) + world.capacity() * sizeof(Matrix4) +
+                        inflated.capacity();
+    if (held > KEPT_BYTES) *this = XParseScratch{};
+  }
+};
+
 class XParser {
  public:
-  XParser(XTokenStream& tokens, XMesh& mesh) : tokens_(tokens), mesh_(mesh) { frames_.push_back({}); }
+  XParser(XTokenStream& tokens, XMesh& mesh, XParseScratch& scratch)
+      : tokens_(tokens),
+        mesh_(mesh),
+        frames_(scratch.frames),
+        parts_(scratch.parts),
+        named_(scratch.named),
+        data_(scratch.data),
+        scratch_(scratch.collapse),
+        world_(scratch.world) {}
 
   XReadResult Run() {
     if (!ReadObjects(Scope::Top, 0, 0)) return result_;
@@ -285,7 +328,8 @@ class XParser {
 
   // Each mesh moves by its frame's matrix chained with those of the frames around it.
   void ApplyFrames() {
-    std::vector<Matrix4> world(frames_.size());
+    std::vector<Matrix4>& world = world_;
+    world.assign(frames_.size(), Matrix4{});
     for (size_t f = 1; f < frames_.size(); ++f) {
       world[f] = MatrixMultiply(frames_[f].local, world[frames_[f].parent]);
     }
@@ -299,12 +343,13 @@ class XParser {
   XTokenStream& tokens_;
   XMesh& mesh_;
   XReadResult result_ = XReadResult::Damaged;
-  std::vector<FrameNode> frames_;  // frame 0 stands for the file itself
-  std::vector<MeshPart> parts_;
-  std::vector<NamedMaterial> named_;
+  std::vector<FrameNode>& frames_;  // frame 0 stands for the file itself
+  std::vector<MeshPart>& parts_;
+  std::vector<NamedMaterial>& named_;
   XMaterial* current_ = nullptr;  // the material whose texture name is being read
-  XMeshData data_;
-  XCollapseScratch scratch_;
+  XMeshData& data_;
+  XCollapseScratch& scratch_;
+  std::vector<Matrix4>& world_;
 };
 
 struct XHeader {
@@ -350,19 +395,23 @@ XReadResult ReadXFile(std::span<const uint8_t> bytes, XMesh& mesh) {
   XReadResult result = ReadHeader(bytes, header);
   if (result != XReadResult::Ok) return result;
 
+  thread_local XParseScratch scratch;
+  scratch.Clear();
   std::span<const uint8_t> body = bytes.subspan(X_HEADER_SIZE);
-  std::vector<uint8_t> inflated;
+  std::vector<uint8_t>& inflated = scratch.inflated;
   if (header.compressed) {
     // The 32-bit size after the header is not needed: the blocks say how much each one holds.
     if (body.size() < 4) return XReadResult::Damaged;
     if (!InflateMszip(body.subspan(4), X_MAX_INFLATED, inflated)) {
-      return inflated.size() + MSZIP_BLOCK_SIZE > X_MAX_INFLATED ? XReadResult::TooLarge
-                                                                 : XReadResult::Damaged;
+      result = inflated.size() + MSZIP_BLOCK_SIZE > X_MAX_INFLATED ? XReadResult::TooLarge : XReadResult::Damaged;
+      scratch.Trim();
+      return result;
     }
     body = inflated;
   }
   XTokenStream tokens(body, header.binary, header.doubles);
-  result = XParser(tokens, mesh).Run();
+  result = XParser(tokens, mesh, scratch).Run();
+  scratch.Trim();
   if (result != XReadResult::Ok) ClearMesh(mesh);
   return result;
 }

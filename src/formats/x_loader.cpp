@@ -78,12 +78,17 @@ void ConvertXMesh(const XMesh& mesh, std::string_view fileName, ModelRecord& rec
 XModelReadResult ReadXModel(std::span<const uint8_t> bytes, std::string_view fileName) {
   XModelReadResult result;
   result.record = CreateModelRecord(RecordMode::FullCapacity);
-  XMesh mesh;
-  if (!result.record || ReadXFile(bytes, mesh) != XReadResult::Ok) {
-    result.refused = true;
-    return result;
+  // The mesh's arrays stay on the thread for the next file unless they grew large.
+  thread_local XMesh mesh;
+  constexpr size_t KEPT_BYTES = size_t{1} << 20;
+  const bool read = result.record && ReadXFile(bytes, mesh) == XReadResult::Ok;
+  if (read) ConvertXMesh(mesh, fileName, *result.record);
+  result.refused = !read;
+  if (mesh.vertices.capacity() * sizeof(XVertex) + mesh.indices.capacity() * sizeof(uint16_t) > KEPT_BYTES) {
+    mesh = XMesh{};
+  } else {
+    mesh.materials.clear();
   }
-  ConvertXMesh(mesh, fileName, *result.record);
   return result;
 }
 

@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -154,16 +153,17 @@ class DxfLines {
   int markers_ = 0;
 };
 
-// P1 to P4 of one 3DFACE.
-using DxfFace = std::array<Vec3, 4>;
-
 bool IsCode(std::string_view line, std::string_view code) {
   return line.size() == 2 && line[0] == code[0] && line[1] == code[1];
 }
 
-// The 3DFACE whose marker was just read: its first coordinate comes after the first "10" line, the
-// others must follow in the fixed order.
-bool ReadFace(DxfLines& lines, DxfFace& face) {
+// The corners of a face run P3, P2, P1, P4: the file's winding turned for the left-handed scene.
+constexpr int DXF_CORNER_POINT[4] = {2, 1, 0, 3};
+
+// The 3DFACE whose marker was just read, into the four positions from `corners` on: its first
+// coordinate comes after the first "10" line, the others must follow in the fixed order. Nothing is
+// written unless the whole face is read.
+bool ReadFace(DxfLines& lines, Vec3* corners) {
   std::string_view line;
   do {
     if (!lines.Next(line)) return false;
@@ -174,18 +174,25 @@ bool ReadFace(DxfLines& lines, DxfFace& face) {
     if (!lines.Next(line) || !IsCode(line, DXF_FOLLOWING_CODES[i - 1]) || !lines.NextValue(values[i]))
       return false;
   }
-  for (int p = 0; p < 4; ++p) face[p] = {values[3 * p], values[3 * p + 1], values[3 * p + 2]};
+  for (int k = 0; k < 4; ++k) {
+    const int p = DXF_CORNER_POINT[k];
+    corners[k] = {values[3 * p], values[3 * p + 1], values[3 * p + 2]};
+  }
   return true;
 }
 
 enum class DxfResult : uint8_t { NoFaces, Broken, Read };
 
 // One pass with the outcome of counting the markers first and then reading that many faces: every
-// marker must start a complete face, except that reading ends once the record is full.
-DxfResult ReadFaces(std::span<const uint8_t> bytes, std::vector<DxfFace>& faces) {
+// marker must start a complete face, except that reading ends once the record is full. The faces'
+// corners go straight into the fresh record's positions, four per face; `count` says how many faces
+// were read.
+DxfResult ReadFaces(std::span<const uint8_t> bytes, ModelRecord& record, int& count) {
   DxfLines lines(bytes);
   std::string_view line;
-  while (faces.size() < static_cast<size_t>(MAX_FACES)) {
+  const int capacity = static_cast<int>(std::min(record.positions.size() / 4, static_cast<size_t>(MAX_FACES)));
+  count = 0;
+  while (count < MAX_FACES) {
     int before = lines.Markers();
     bool found = false;
     while (lines.Next(line)) {
@@ -195,36 +202,30 @@ DxfResult ReadFaces(std::span<const uint8_t> bytes, std::vector<DxfFace>& faces)
       }
     }
     if (!found) break;
-    faces.emplace_back();
-    if (!ReadFace(lines, faces.back())) return DxfResult::Broken;
+    // A record without room reads as far as a full one would, keeping nothing.
+    Vec3 scratch[4];
+    Vec3* corners = count < capacity ? &record.positions[4 * static_cast<size_t>(count)] : scratch;
+    if (!ReadFace(lines, corners)) return DxfResult::Broken;
+    ++count;
   }
   if (lines.Markers() == 0) return DxfResult::NoFaces;
   // A marker passed over while looking for a "10" is a face that was never read.
-  if (faces.size() < static_cast<size_t>(MAX_FACES) && static_cast<size_t>(lines.Markers()) > faces.size()) {
-    return DxfResult::Broken;
-  }
+  if (count < MAX_FACES && lines.Markers() > count) return DxfResult::Broken;
   return DxfResult::Read;
 }
 
-void FillRecord(ModelRecord& record, const std::vector<DxfFace>& faces) {
-  auto count = static_cast<int>(faces.size());
+void FillRecord(ModelRecord& record, int count) {
   record.faceCount = count;
   record.colors[0] = {255.0f, 255.0f, 255.0f, 255.0f};
   record.colorCount = 1;
   record.uvs[0] = {0.0f, 0.0f};
   record.uvCount = 1;
-  // The corners run P3, P2, P1, P4: the file's winding turned for the left-handed scene.
-  constexpr int ORDER[4] = {2, 1, 0, 3};
   for (int j = 0; j < count; ++j) {
     Face& face = record.faces[j];
     face.used = 1;
     face.group = 0;
     face.cornerCount = 4;
-    for (int k = 0; k < 4; ++k) {
-      auto entry = static_cast<uint16_t>(4 * j + k);
-      record.positions[entry] = faces[j][ORDER[k]];
-      face.corners[k] = {entry, 0, 0, 0};
-    }
+    for (int k = 0; k < 4; ++k) face.corners[k] = {static_cast<uint16_t>(4 * j + k), 0, 0, 0};
   }
   record.vertexCount = static_cast<uint16_t>(4 * count);
   Group& group = record.groups[0];
@@ -241,13 +242,19 @@ ImportResult ReadDxf(std::span<const uint8_t> bytes, std::string_view fileName) 
   ImportResult result;
   result.record = CreateImportRecord();
   if (!result.record) return result;
+  ModelRecord& record = *result.record;
   // Faces beyond the record's capacity are left out.
-  std::vector<DxfFace> faces;
-  DxfResult read = ReadFaces(bytes, faces);
+  int count = 0;
+  DxfResult read = ReadFaces(bytes, record, count);
   if (read == DxfResult::NoFaces) return result;
-  SetImportFileName(*result.record, fileName);
-  if (read == DxfResult::Broken) return result;
-  FillRecord(*result.record, faces);
+  SetImportFileName(record, fileName);
+  if (read == DxfResult::Broken) {
+    // A refused file leaves the record as it was made: the faces read before are taken back.
+    const size_t written = std::min(4 * static_cast<size_t>(count), record.positions.size());
+    std::fill(record.positions.begin(), record.positions.begin() + static_cast<ptrdiff_t>(written), Vec3{});
+    return result;
+  }
+  FillRecord(record, count);
   result.read = true;
   return result;
 }

@@ -3,6 +3,8 @@
 #include "formats/record_storage.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -123,6 +125,46 @@ TEST(RecordStorage, NewFullCapacityRecordsHoldTheirDefaultsAfterOthersWroteAFewE
     ASSERT_NE(fresh, nullptr);
     ExpectFreshFullCapacity(*fresh);
   }
+}
+
+TEST(RecordStorage, AForkedChildResetsTheRecordsItFreesByItsOwnPages) {
+  // The parent has freed a written record before the fork, so it has looked at its pages already.
+  std::unique_ptr<ModelRecord> before = CreateModelRecord(RecordMode::FullCapacity);
+  ASSERT_NE(before, nullptr);
+  Scribble(*before);
+  before.reset();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Entries past each array's first page, written in the child only, on every block the pool has.
+    int fault = 0;
+    for (int round = 0; round < 3 && fault == 0; ++round) {
+      std::unique_ptr<ModelRecord> written[2] = {CreateModelRecord(RecordMode::FullCapacity),
+                                                 CreateModelRecord(RecordMode::FullCapacity)};
+      for (auto& record : written) {
+        if (!record) _exit(2);
+        record->positions[30000] = {4, 5, 6};
+        record->skin[30000].weight = 0.5f;
+        record->faces[9000].used = 1;
+      }
+      written[0].reset();
+      written[1].reset();
+      std::unique_ptr<ModelRecord> fresh[2] = {CreateModelRecord(RecordMode::FullCapacity),
+                                               CreateModelRecord(RecordMode::FullCapacity)};
+      for (auto& record : fresh) {
+        if (!record) _exit(2);
+        if (record->positions[30000].x != 0.0f || record->skin[30000].weight != 0.0f ||
+            record->skin[30000].autoBind != 1 || record->faces[9000].used != 0) {
+          fault = 1;
+        }
+      }
+    }
+    _exit(fault);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "a new record in the child held what a freed one wrote";
 }
 
 TEST(RecordStorage, ArraysOutsideARecordsCreationStartZeroedAndGrowLikeVectors) {

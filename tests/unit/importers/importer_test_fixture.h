@@ -56,6 +56,10 @@ inline void ExpectEmptyFullCapacityModel(const ModelRecord& record) {
   EXPECT_EQ(record.textureCount, 1);
   EXPECT_EQ(record.positions.size(), static_cast<size_t>(MAX_VERTICES));
   EXPECT_EQ(record.faces.size(), static_cast<size_t>(MAX_FACES));
+  // Nothing a damaged file gave before its fault stays in the arrays.
+  size_t written = 0;
+  for (const Vec3& p : record.positions) written += (p.x != 0.0f || p.y != 0.0f || p.z != 0.0f) ? 1 : 0;
+  EXPECT_EQ(written, 0u) << "positions left from the refused file";
 }
 
 // Every count within its array and every live face's indices within the counts the importer set.
