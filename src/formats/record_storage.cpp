@@ -102,24 +102,17 @@ void WriteContents(char* piece, const PrefilledPiece& layout, size_t bytes, bool
     if (zeros) std::memset(piece, 0, bytes);
     return;
   }
-  // Bound skins, made once for the longest run a reset writes (one page) and copied from there.
-  constexpr size_t PATTERN_BYTES = 16 * 1024;
+  // Bound skins, made once as a run of whole skins of about 16 KB and copied from there in turn:
+  // each copy ends on a skin's end, so the next one carries on where it stopped.
+  constexpr size_t PATTERN_BYTES = (16 * 1024 / sizeof(VertexSkin)) * sizeof(VertexSkin);
   static const auto* pattern = [] {
     static char made[PATTERN_BYTES];
     VertexSkin bound;
     bound.autoBind = 1;
-    for (size_t at = 0; at < PATTERN_BYTES; at += sizeof bound) {
-      std::memcpy(made + at, &bound, std::min(sizeof bound, PATTERN_BYTES - at));
-    }
+    for (size_t at = 0; at < PATTERN_BYTES; at += sizeof bound) std::memcpy(made + at, &bound, sizeof bound);
     return made;
   }();
-  if (bytes <= PATTERN_BYTES) {
-    std::memcpy(piece, pattern, bytes);
-    return;
-  }
-  VertexSkin bound;
-  bound.autoBind = 1;
-  for (size_t at = 0; at < bytes; at += sizeof bound) std::memcpy(piece + at, &bound, std::min(sizeof bound, bytes - at));
+  for (size_t at = 0; at < bytes; at += PATTERN_BYTES) std::memcpy(piece + at, pattern, std::min(PATTERN_BYTES, bytes - at));
 }
 
 // Called with the pool locked: the layout's index, made on first use; -1 when none can be made.
