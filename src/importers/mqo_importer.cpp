@@ -271,7 +271,8 @@ class MqoReader {
           face.corners[k].uv = record_.uvCount++;
         }
       }
-      if (firstOfChunk && objectIndex_ < MAX_GROUPS && material + 1 >= 0 && material + 1 < MAX_TEXTURES) {
+      // Compared before adding one: the largest number a file may give must not overflow.
+      if (firstOfChunk && objectIndex_ < MAX_GROUPS && material >= -1 && material < MAX_TEXTURES - 1) {
         record_.groups[objectIndex_].textureIndex = material + 1;
       }
     }

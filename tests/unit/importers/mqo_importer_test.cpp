@@ -155,6 +155,19 @@ TEST_F(MqoTest, TexturedFacesGetOwnCoordinatesAndTheirObjectGroupTheTexture) {
   EXPECT_EQ(r.textureCount, 3);
 }
 
+TEST_F(MqoTest, TexturedFirstFaceOfMaterialsOutOfRangeKeepsTheGroupsTexture) {
+  // The largest material a file can give, and the first past the textures, name no texture.
+  for (int material : {2147483647, MAX_TEXTURES - 1}) {
+    MqoDocument d;
+    d.materials = {{"a", "1.000 1.000 1.000 1.000", "a.bmp"}};
+    MqoObject object = Triangles({});
+    object.faces = {{{0, 1, 2}, material, {{{0.1f, 0.2f}, {0.3f, 0.4f}, {0.5f, 0.6f}}}}};
+    d.objects = {object};
+    ASSERT_TRUE(Import(d)) << material;
+    EXPECT_EQ(Record().groups[0].textureIndex, 0) << material;
+  }
+}
+
 TEST_F(MqoTest, MirrorMarksTheGroupOfTheObjectWhateverGroupsItsFacesUse) {
   MqoDocument d;
   MqoObject second = Triangles({2});
